@@ -1,0 +1,224 @@
+#include <utility>
+
+#include "http/server.hpp"
+
+#include <spdlog/spdlog.h>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <thread>
+
+#include "http/cors.hpp"
+#include "http/http_error.hpp"
+#include "http/static_files.hpp"
+
+namespace tovu::http {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+struct Shared {
+  ServerOptions options;
+  Router router;
+  Cors cors;
+  std::optional<StaticFiles> static_files;
+};
+
+Response dispatch(const Shared& shared, Request& request) {
+  if (auto preflight = shared.cors.preflight(request))
+    return *preflight;
+  const bool api = request.path == "/api" || request.path.starts_with("/api/");
+  Router::Match match = shared.router.find(request);
+  if (match.handler != nullptr)
+    return (*match.handler)(request);
+  if (match.path_known)
+    throw HttpError(405, "Método não permitido.");
+  if (!api && shared.static_files) {
+    if (auto page = shared.static_files->serve(request))
+      return *page;
+  }
+  throw HttpError(404, "Não encontrado.");
+}
+
+Response answer(const Shared& shared, Request& request) {
+  Response response;
+  try {
+    response = dispatch(shared, request);
+  } catch (const HttpError& error) {
+    response = error.to_response();
+  } catch (const std::exception& error) {
+    spdlog::error("{} {} failed: {}", request.method, request.path, error.what());
+    response = HttpError(500, "Erro interno do servidor.").to_response();
+  }
+  shared.cors.decorate(request, response);
+  return response;
+}
+
+Request to_request(const bhttp::request<bhttp::string_body>& message, const std::string& remote) {
+  Request request;
+  request.method = std::string(message.method_string());
+  request.target = std::string(message.target());
+  const size_t question = request.target.find('?');
+  request.path = percent_decode(std::string_view(request.target).substr(0, question));
+  if (question != std::string::npos)
+    request.query_string = request.target.substr(question + 1);
+  for (const auto& field : message) {
+    request.headers.add(std::string(field.name_string()), std::string(field.value()));
+  }
+  request.body = message.body();
+  request.remote_address = remote;
+  return request;
+}
+
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(tcp::socket socket, const Shared& shared) : stream_(std::move(socket)), shared_(shared) {
+    beast::error_code ignored;
+    auto endpoint = stream_.socket().remote_endpoint(ignored);
+    remote_ = ignored ? std::string("?") : endpoint.address().to_string();
+  }
+
+  void start() {
+    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read(); });
+  }
+
+ private:
+  void read() {
+    parser_.emplace();
+    parser_->body_limit(shared_.options.body_limit);
+    stream_.expires_after(shared_.options.request_timeout);
+    bhttp::async_read(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code error, size_t) { self->on_read(error); });
+  }
+
+  void on_read(beast::error_code error) {
+    if (error == bhttp::error::end_of_stream || error == beast::error::timeout ||
+        error == asio::error::operation_aborted || error == asio::error::connection_reset) {
+      return close();
+    }
+    if (error == bhttp::error::body_limit) {
+      return reply_and_close(HttpError(413, "Requisição grande demais.").to_response());
+    }
+    if (error)
+      return reply_and_close(HttpError(400, "Requisição inválida.").to_response());
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto& message = parser_->get();
+    Request request = to_request(message, remote_);
+    Response response = answer(shared_, request);
+    const auto elapsed =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started);
+    spdlog::info("{} {} {} {} {:.1f}ms", remote_, request.method, request.path, response.status,
+                 elapsed.count());
+    write(std::move(response), message.keep_alive(), message.method() == bhttp::verb::head);
+  }
+
+  void reply_and_close(Response response) { write(std::move(response), false, false); }
+
+  void write(Response response, bool keep_alive, bool head) {
+    auto message = std::make_shared<bhttp::response<bhttp::string_body>>();
+    message->version(11);
+    message->result(static_cast<unsigned>(response.status));
+    for (const auto& [name, value] : response.headers.all())
+      message->insert(name, value);
+    message->set(bhttp::field::server, "tovu-service");
+    message->keep_alive(keep_alive);
+    message->body() = std::move(response.body);
+    message->prepare_payload();
+    if (head)
+      message->body().clear();  // Content-Length still names the full size
+    stream_.expires_after(shared_.options.request_timeout);
+    bhttp::async_write(
+        stream_, *message,
+        [self = shared_from_this(), message, keep_alive](beast::error_code error, size_t) {
+          if (error || !keep_alive)
+            return self->close();
+          self->read();
+        });
+  }
+
+  void close() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+  }
+
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+  std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
+  const Shared& shared_;
+  std::string remote_;
+};
+
+}  // namespace
+
+struct Server::Impl {
+  Impl(ServerOptions options, Router router)
+      : shared{options, std::move(router), Cors(options.allowed_origins), std::nullopt},
+        ioc(static_cast<int>(options.threads)),
+        acceptor(ioc),
+        signals(ioc, SIGINT, SIGTERM) {
+    if (options.web_root)
+      shared.static_files.emplace(*options.web_root);
+    tcp::endpoint endpoint(asio::ip::make_address(options.host), options.port);
+    acceptor.open(endpoint.protocol());
+    acceptor.set_option(asio::socket_base::reuse_address(true));
+    acceptor.bind(endpoint);
+    acceptor.listen(asio::socket_base::max_listen_connections);
+  }
+
+  void accept() {
+    acceptor.async_accept(asio::make_strand(ioc),
+                          [this](beast::error_code error, tcp::socket socket) {
+                            if (error == asio::error::operation_aborted)
+                              return;
+                            if (!error)
+                              std::make_shared<Session>(std::move(socket), shared)->start();
+                            accept();
+                          });
+  }
+
+  Shared shared;
+  asio::io_context ioc;
+  tcp::acceptor acceptor;
+  asio::signal_set signals;
+};
+
+Server::Server(ServerOptions options, Router router)
+    : impl_(std::make_unique<Impl>(std::move(options), std::move(router))) {}
+
+Server::~Server() = default;
+
+uint16_t Server::port() const {
+  return impl_->acceptor.local_endpoint().port();
+}
+
+void Server::run() {
+  impl_->signals.async_wait([this](beast::error_code error, int) {
+    if (!error)
+      stop();
+  });
+  impl_->accept();
+  std::vector<std::jthread> workers;
+  for (unsigned i = 1; i < impl_->shared.options.threads; ++i) {
+    workers.emplace_back([this] { impl_->ioc.run(); });
+  }
+  impl_->ioc.run();
+}
+
+void Server::stop() {
+  asio::post(impl_->ioc, [this] {
+    beast::error_code ignored;
+    impl_->acceptor.close(ignored);
+    impl_->signals.cancel(ignored);
+    impl_->ioc.stop();
+  });
+}
+
+}  // namespace tovu::http

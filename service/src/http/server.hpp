@@ -1,0 +1,47 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "http/router.hpp"
+
+namespace tovu::http {
+
+struct ServerOptions {
+  std::string host = "127.0.0.1";
+  uint16_t port = 8787;  // 0 picks a free port
+  unsigned threads = 4;
+  size_t body_limit = 32 * 1024 * 1024;
+  std::chrono::seconds request_timeout{30};
+  std::optional<std::filesystem::path> web_root;
+  std::vector<std::string> allowed_origins;
+};
+
+// The HTTP/1.1 server: keep-alive connections, body and time limits, CORS, the contract's
+// failure answers, an access log without query strings (they may carry codes and tokens),
+// and the built web client for every path outside /api.
+class Server {
+ public:
+  Server(ServerOptions options, Router router);
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Bound when the constructor returns.
+  uint16_t port() const;
+  // Serves until stop() or SIGINT/SIGTERM.
+  void run();
+  // Safe from any thread.
+  void stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tovu::http

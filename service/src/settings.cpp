@@ -1,0 +1,105 @@
+#include "settings.hpp"
+
+#include <charconv>
+#include <cstdlib>
+#include <stdexcept>
+#include <string_view>
+
+namespace tovu {
+
+namespace {
+
+std::optional<std::string> environment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0')
+    return std::nullopt;
+  return std::string(value);
+}
+
+std::filesystem::path default_data_dir() {
+  if (auto xdg = environment("XDG_DATA_HOME"))
+    return std::filesystem::path(*xdg) / "tovu-service";
+  if (auto home = environment("HOME"))
+    return std::filesystem::path(*home) / ".local/share/tovu-service";
+  return std::filesystem::path("tovu-data");
+}
+
+template <typename Number>
+Number parse_number(std::string_view text, std::string_view what) {
+  Number value{};
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size())
+    throw std::invalid_argument("invalid " + std::string(what) + ": " + std::string(text));
+  return value;
+}
+
+void apply_listen(Settings& settings, std::string_view value) {
+  const size_t colon = value.rfind(':');
+  if (colon == std::string_view::npos || colon == 0)
+    throw std::invalid_argument("--listen wants HOST:PORT, got " + std::string(value));
+  settings.listen_host = std::string(value.substr(0, colon));
+  settings.listen_port = parse_number<uint16_t>(value.substr(colon + 1), "port");
+}
+
+void add_origins(Settings& settings, std::string_view list) {
+  while (!list.empty()) {
+    const size_t comma = list.find(',');
+    std::string_view origin = list.substr(0, comma);
+    if (!origin.empty())
+      settings.allowed_origins.emplace_back(origin);
+    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+  }
+}
+
+}  // namespace
+
+std::string usage_text() {
+  return "usage: tovu-service [--listen HOST:PORT] [--data-dir DIR] [--web-root DIR]\n"
+         "                    [--allowed-origin ORIGIN]... [--threads N]\n"
+         "environment fallbacks: TOVU_LISTEN, TOVU_DATA_DIR, TOVU_WEB_ROOT,\n"
+         "                       TOVU_ALLOWED_ORIGINS (comma separated), TOVU_THREADS\n";
+}
+
+Settings parse_settings(int argc, const char* const argv[]) {
+  Settings settings;
+  settings.data_dir = default_data_dir();
+  if (auto value = environment("TOVU_LISTEN"))
+    apply_listen(settings, *value);
+  if (auto value = environment("TOVU_DATA_DIR"))
+    settings.data_dir = *value;
+  if (auto value = environment("TOVU_WEB_ROOT"))
+    settings.web_root = *value;
+  if (auto value = environment("TOVU_ALLOWED_ORIGINS"))
+    add_origins(settings, *value);
+  if (auto value = environment("TOVU_THREADS"))
+    settings.threads = parse_number<unsigned>(*value, "thread count");
+
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    auto value = [&]() -> std::string_view {
+      if (i + 1 >= argc)
+        throw std::invalid_argument(std::string(arg) + " needs a value");
+      return argv[++i];
+    };
+    if (arg == "--listen") {
+      apply_listen(settings, value());
+    } else if (arg == "--data-dir") {
+      settings.data_dir = std::string(value());
+    } else if (arg == "--web-root") {
+      settings.web_root = std::string(value());
+    } else if (arg == "--allowed-origin") {
+      add_origins(settings, value());
+    } else if (arg == "--threads") {
+      settings.threads = parse_number<unsigned>(value(), "thread count");
+    } else if (arg.starts_with("--")) {
+      throw std::invalid_argument("unknown option " + std::string(arg));
+    } else {
+      settings.command.emplace_back(arg);
+    }
+  }
+  if (settings.threads == 0)
+    settings.threads = 1;
+  return settings;
+}
+
+}  // namespace tovu

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tovu {
+
+// The service's settings: command-line flags, each with an environment fallback.
+struct Settings {
+  std::string listen_host = "127.0.0.1";
+  uint16_t listen_port = 8787;
+  std::filesystem::path data_dir;
+  std::optional<std::filesystem::path> web_root;
+  std::vector<std::string> allowed_origins;
+  unsigned threads = 4;
+  std::vector<std::string> command;  // positional words: a subcommand such as "staff add EMAIL"
+};
+
+// Throws std::invalid_argument with a message for the user on a bad flag or value.
+Settings parse_settings(int argc, const char* const argv[]);
+
+std::string usage_text();
+
+}  // namespace tovu

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <sys/types.h>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tovu::testing {
+
+// The real tovu-service binary on a free loopback port with a fresh data directory,
+// stopped with SIGTERM when the object goes away.
+class ServiceProcess {
+ public:
+  explicit ServiceProcess(std::vector<std::string> extra_args = {});
+  ~ServiceProcess();
+  ServiceProcess(const ServiceProcess&) = delete;
+  ServiceProcess& operator=(const ServiceProcess&) = delete;
+
+  const std::string& base_url() const { return base_url_; }
+  const std::filesystem::path& data_dir() const { return data_dir_; }
+  // Sends SIGTERM and returns the exit status (or -1 when it had to be killed).
+  int stop();
+
+ private:
+  pid_t pid_ = -1;
+  std::filesystem::path data_dir_;
+  std::string base_url_;
+};
+
+std::filesystem::path make_temp_dir(const std::string& prefix);
+
+}  // namespace tovu::testing
