@@ -10,9 +10,8 @@
 #include <boost/beast/http.hpp>
 #include <thread>
 
-#include "http/cors.hpp"
 #include "http/http_error.hpp"
-#include "http/static_files.hpp"
+#include "http/pipeline.hpp"
 
 namespace tovu::http {
 
@@ -22,43 +21,6 @@ namespace bhttp = boost::beast::http;
 using tcp = asio::ip::tcp;
 
 namespace {
-
-struct Shared {
-  ServerOptions options;
-  Router router;
-  Cors cors;
-  std::optional<StaticFiles> static_files;
-};
-
-Response dispatch(const Shared& shared, Request& request) {
-  if (auto preflight = shared.cors.preflight(request))
-    return *preflight;
-  const bool api = request.path == "/api" || request.path.starts_with("/api/");
-  Router::Match match = shared.router.find(request);
-  if (match.handler != nullptr)
-    return (*match.handler)(request);
-  if (match.path_known)
-    throw HttpError(405, "Método não permitido.");
-  if (!api && shared.static_files) {
-    if (auto page = shared.static_files->serve(request))
-      return *page;
-  }
-  throw HttpError(404, "Não encontrado.");
-}
-
-Response answer(const Shared& shared, Request& request) {
-  Response response;
-  try {
-    response = dispatch(shared, request);
-  } catch (const HttpError& error) {
-    response = error.to_response();
-  } catch (const std::exception& error) {
-    spdlog::error("{} {} failed: {}", request.method, request.path, error.what());
-    response = HttpError(500, "Erro interno do servidor.").to_response();
-  }
-  shared.cors.decorate(request, response);
-  return response;
-}
 
 Request to_request(const bhttp::request<bhttp::string_body>& message, const std::string& remote) {
   Request request;
@@ -78,7 +40,8 @@ Request to_request(const bhttp::request<bhttp::string_body>& message, const std:
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, const Shared& shared) : stream_(std::move(socket)), shared_(shared) {
+  Session(tcp::socket socket, const Pipeline& pipeline, const ServerOptions& options)
+      : stream_(std::move(socket)), pipeline_(pipeline), options_(options) {
     beast::error_code ignored;
     auto endpoint = stream_.socket().remote_endpoint(ignored);
     remote_ = ignored ? std::string("?") : endpoint.address().to_string();
@@ -91,8 +54,8 @@ class Session : public std::enable_shared_from_this<Session> {
  private:
   void read() {
     parser_.emplace();
-    parser_->body_limit(shared_.options.body_limit);
-    stream_.expires_after(shared_.options.request_timeout);
+    parser_->body_limit(options_.body_limit);
+    stream_.expires_after(options_.request_timeout);
     bhttp::async_read(
         stream_, buffer_, *parser_,
         [self = shared_from_this()](beast::error_code error, size_t) { self->on_read(error); });
@@ -112,7 +75,7 @@ class Session : public std::enable_shared_from_this<Session> {
     const auto started = std::chrono::steady_clock::now();
     const auto& message = parser_->get();
     Request request = to_request(message, remote_);
-    Response response = answer(shared_, request);
+    Response response = pipeline_.answer(request);
     const auto elapsed =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started);
     spdlog::info("{} {} {} {} {:.1f}ms", remote_, request.method, request.path, response.status,
@@ -134,7 +97,7 @@ class Session : public std::enable_shared_from_this<Session> {
     message->prepare_payload();
     if (head)
       message->body().clear();  // Content-Length still names the full size
-    stream_.expires_after(shared_.options.request_timeout);
+    stream_.expires_after(options_.request_timeout);
     bhttp::async_write(
         stream_, *message,
         [self = shared_from_this(), message, keep_alive](beast::error_code error, size_t) {
@@ -152,7 +115,8 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
-  const Shared& shared_;
+  const Pipeline& pipeline_;
+  const ServerOptions& options_;
   std::string remote_;
 };
 
@@ -160,12 +124,11 @@ class Session : public std::enable_shared_from_this<Session> {
 
 struct Server::Impl {
   Impl(ServerOptions options, Router router)
-      : shared{options, std::move(router), Cors(options.allowed_origins), std::nullopt},
+      : options(options),
+        pipeline(std::move(router), Cors(options.allowed_origins), options.web_root),
         ioc(static_cast<int>(options.threads)),
         acceptor(ioc),
         signals(ioc, SIGINT, SIGTERM) {
-    if (options.web_root)
-      shared.static_files.emplace(*options.web_root);
     tcp::endpoint endpoint(asio::ip::make_address(options.host), options.port);
     acceptor.open(endpoint.protocol());
     acceptor.set_option(asio::socket_base::reuse_address(true));
@@ -174,17 +137,18 @@ struct Server::Impl {
   }
 
   void accept() {
-    acceptor.async_accept(asio::make_strand(ioc),
-                          [this](beast::error_code error, tcp::socket socket) {
-                            if (error == asio::error::operation_aborted)
-                              return;
-                            if (!error)
-                              std::make_shared<Session>(std::move(socket), shared)->start();
-                            accept();
-                          });
+    acceptor.async_accept(
+        asio::make_strand(ioc), [this](beast::error_code error, tcp::socket socket) {
+          if (error == asio::error::operation_aborted)
+            return;
+          if (!error)
+            std::make_shared<Session>(std::move(socket), pipeline, this->options)->start();
+          accept();
+        });
   }
 
-  Shared shared;
+  ServerOptions options;
+  Pipeline pipeline;
   asio::io_context ioc;
   tcp::acceptor acceptor;
   asio::signal_set signals;
@@ -206,7 +170,7 @@ void Server::run() {
   });
   impl_->accept();
   std::vector<std::jthread> workers;
-  for (unsigned i = 1; i < impl_->shared.options.threads; ++i) {
+  for (unsigned i = 1; i < impl_->options.threads; ++i) {
     workers.emplace_back([this] { impl_->ioc.run(); });
   }
   impl_->ioc.run();
