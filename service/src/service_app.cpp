@@ -5,8 +5,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 
+#include "app_context.hpp"
+#include "core/account_routes.hpp"
+#include "core/company_routes.hpp"
+#include "core/core_migrations.hpp"
 #include "core/health_routes.hpp"
+#include "core/staff.hpp"
 #include "http/server.hpp"
 #include "settings.hpp"
 
@@ -16,15 +22,39 @@ namespace {
 
 void prepare_data_dir(const std::filesystem::path& dir) {
   std::filesystem::create_directories(dir);
-  // The data directory will hold the database and generated secrets: owner only.
+  // The data directory holds the database and generated secrets: owner only.
   std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::replace);
 }
 
-http::Router build_router() {
+std::vector<db::Migration> all_migrations() {
+  return core::core_migrations();
+}
+
+http::Router build_router(AppContext& context) {
   http::Router router;
   core::register_health_routes(router);
+  core::register_account_routes(router, context);
+  core::register_recovery_routes(router, context);
+  core::register_company_routes(router, context);
+  core::register_preference_routes(router, context);
+  core::register_staff_auth_routes(router, context);
   return router;
+}
+
+std::unique_ptr<outside::Mailer> make_mailer(const Settings& settings) {
+  if (settings.smtp_url)
+    return std::make_unique<outside::SmtpMailer>(*settings.smtp_url, settings.mail_from);
+  return std::make_unique<outside::OutboxMailer>(settings.data_dir / "outbox", settings.mail_from);
+}
+
+int run_command(const Settings& settings, db::Database& database) {
+  const auto& words = settings.command;
+  if (words.size() >= 3 && words[0] == "staff" && words[1] == "add") {
+    return core::add_staff_command(database, words[2], words.size() > 3 ? words[3] : "", std::cin);
+  }
+  std::cerr << "tovu-service: unknown command " << words.front() << "\n" << usage_text();
+  return 2;
 }
 
 }  // namespace
@@ -39,22 +69,29 @@ int run_service(int argc, const char* const argv[]) {
     std::cerr << "tovu-service: " << error.what() << "\n" << usage_text();
     return 2;
   }
-  if (!settings.command.empty()) {
-    std::cerr << "tovu-service: unknown command " << settings.command.front() << "\n"
-              << usage_text();
-    return 2;
-  }
   try {
     prepare_data_dir(settings.data_dir);
+    db::Database database(settings.data_dir / "tovu.sqlite3");
+    database.migrate(all_migrations());
+    if (!settings.command.empty())
+      return run_command(settings, database);
+
+    auto mailer = make_mailer(settings);
+    auth::RateLimiter limiter;
+    AppContext context{database, *mailer, limiter, settings.public_url};
+
     http::ServerOptions options;
     options.host = settings.listen_host;
     options.port = settings.listen_port;
     options.threads = settings.threads;
     options.web_root = settings.web_root;
     options.allowed_origins = settings.allowed_origins;
-    http::Server server(options, build_router());
-    std::printf("tovu-service listening on http://%s:%u\n", settings.listen_host.c_str(),
-                static_cast<unsigned>(server.port()));
+    http::Server server(options, build_router(context));
+    const std::string address =
+        "http://" + settings.listen_host + ":" + std::to_string(server.port());
+    if (context.public_url.empty())
+      context.public_url = address;
+    std::printf("tovu-service listening on %s\n", address.c_str());
     std::fflush(stdout);
     spdlog::info("data directory {}", settings.data_dir.string());
     server.run();

@@ -55,9 +55,12 @@ void add_origins(Settings& settings, std::string_view list) {
 
 std::string usage_text() {
   return "usage: tovu-service [--listen HOST:PORT] [--data-dir DIR] [--web-root DIR]\n"
-         "                    [--allowed-origin ORIGIN]... [--threads N]\n"
+         "                    [--allowed-origin ORIGIN]... [--public-url URL] [--smtp-url URL]\n"
+         "                    [--mail-from ADDRESS] [--threads N]\n"
+         "       tovu-service [--data-dir DIR] staff add EMAIL [NAME]   (password on stdin)\n"
          "environment fallbacks: TOVU_LISTEN, TOVU_DATA_DIR, TOVU_WEB_ROOT,\n"
-         "                       TOVU_ALLOWED_ORIGINS (comma separated), TOVU_THREADS\n";
+         "  TOVU_ALLOWED_ORIGINS (comma separated), TOVU_PUBLIC_URL, TOVU_SMTP_URL,\n"
+         "  TOVU_MAIL_FROM, TOVU_THREADS\n";
 }
 
 Settings parse_settings(int argc, const char* const argv[]) {
@@ -71,6 +74,12 @@ Settings parse_settings(int argc, const char* const argv[]) {
     settings.web_root = *value;
   if (auto value = environment("TOVU_ALLOWED_ORIGINS"))
     add_origins(settings, *value);
+  if (auto value = environment("TOVU_PUBLIC_URL"))
+    settings.public_url = *value;
+  if (auto value = environment("TOVU_SMTP_URL"))
+    settings.smtp_url = *value;
+  if (auto value = environment("TOVU_MAIL_FROM"))
+    settings.mail_from = *value;
   if (auto value = environment("TOVU_THREADS"))
     settings.threads = parse_number<unsigned>(*value, "thread count");
 
@@ -89,6 +98,12 @@ Settings parse_settings(int argc, const char* const argv[]) {
       settings.web_root = std::string(value());
     } else if (arg == "--allowed-origin") {
       add_origins(settings, value());
+    } else if (arg == "--public-url") {
+      settings.public_url = std::string(value());
+    } else if (arg == "--smtp-url") {
+      settings.smtp_url = std::string(value());
+    } else if (arg == "--mail-from") {
+      settings.mail_from = std::string(value());
     } else if (arg == "--threads") {
       settings.threads = parse_number<unsigned>(value(), "thread count");
     } else if (arg.starts_with("--")) {

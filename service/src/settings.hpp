@@ -14,6 +14,9 @@ struct Settings {
   std::filesystem::path data_dir;
   std::optional<std::filesystem::path> web_root;
   std::vector<std::string> allowed_origins;
+  std::string public_url;  // the web client's address, for links in mails; default: the listen URL
+  std::optional<std::string> smtp_url;  // mail goes to <data-dir>/outbox/ when unset
+  std::string mail_from = "Tovu <no-reply@tovu.local>";
   unsigned threads = 4;
   std::vector<std::string> command;  // positional words: a subcommand such as "staff add EMAIL"
 };

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "auth/rate_limiter.hpp"
+#include "db/database.hpp"
+#include "http/router.hpp"
+#include "outside/mailer.hpp"
+
+namespace tovu {
+
+// Publishes a realtime event to channels, leaving out the requester's socket. Handlers call it
+// only after their transaction has committed.
+using PublishEvent =
+    std::function<void(const std::vector<std::string>& channels, const std::string& event,
+                       const nlohmann::json& payload, const std::string& except_socket_id)>;
+
+// What every request handler may reach. Lives as long as the service.
+struct AppContext {
+  db::Database& database;
+  outside::Mailer& mailer;
+  auth::RateLimiter& limiter;
+  std::string public_url;  // where links in mails point: the web client's address
+  PublishEvent publish = [](const auto&, const auto&, const auto&, const auto&) {};
+
+  db::Connection& db() { return database.connection(); }
+};
+
+// A route handler written as a function of the context and the request.
+template <typename Handler>
+http::Handler bind_context(AppContext& context, Handler handler) {
+  return [&context, handler](http::Request& request) { return handler(context, request); };
+}
+
+}  // namespace tovu

@@ -1,0 +1,181 @@
+#include <chrono>
+
+#include "auth/crypto.hpp"
+#include "core/account_mail.hpp"
+#include "core/account_routes.hpp"
+#include "core/one_time_codes.hpp"
+#include "core/sign_in.hpp"
+#include "core/user_record.hpp"
+#include "db/clock.hpp"
+#include "http/body_fields.hpp"
+#include "http/http_error.hpp"
+
+namespace tovu::core {
+
+using http::BodyFields;
+using http::HttpError;
+using http::Request;
+using http::Response;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kCodeLifetime = std::chrono::seconds(10min);
+
+std::string upper(std::string text) {
+  for (char& c : text)
+    c = static_cast<char>(::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The same answer whether or not the address has an account.
+Response request_reset(AppContext& context, Request& request) {
+  BodyFields fields(request.json_body());
+  const std::string email = normalise_email(fields.text("email", "O e-mail é obrigatório."));
+  fields.check();
+  limit_or_throw(context, "reset-ip:" + request.remote_address, 20, 15min);
+  limit_or_throw(context, "reset:" + email, 5, 15min);
+  auto& db = context.db();
+  auto user = db.query_one("SELECT id FROM users WHERE email = ? AND deleted_at IS NULL", {email});
+  if (user) {
+    auto tx = db.transaction();
+    const std::string code = auth::random_code(6);
+    store_code(db, user->integer("id"), purpose::kResetPassword, code, kCodeLifetime);
+    context.mailer.send(reset_password_mail(request_language(request, fields.raw()), email, code,
+                                            client_link(context, "/reset-password?token=" + code)));
+    tx.commit();
+  }
+  return Response::json(
+      {{"message",
+        "Se o e-mail estiver cadastrado, enviaremos um código para redefinir a senha."}});
+}
+
+CodeCheck reset_code(AppContext& context, Request& request, BodyFields& fields) {
+  const std::string code = upper(fields.text("token_reset_password", "O código é obrigatório."));
+  fields.check();
+  limit_or_throw(context, "reset-code:" + request.remote_address, 30, 15min);
+  CodeCheck check = check_code(context.db(), purpose::kResetPassword, code);
+  if (check.status == CodeStatus::expired)
+    throw HttpError(410, "Código expirado.");
+  if (check.status != CodeStatus::ok)
+    throw HttpError(404, "Código inválido.");
+  return check;
+}
+
+Response validate_reset(AppContext& context, Request& request) {
+  BodyFields fields(request.json_body());
+  reset_code(context, request, fields);
+  return Response::json({{"message", "ok"}, {"valid", true}});
+}
+
+Response change_password(AppContext& context, Request& request) {
+  BodyFields fields(request.json_body());
+  const std::string password = fields.optional_text("password").value_or("");
+  if (password.size() < 6)
+    fields.reject("password", "A senha deve ter ao menos 6 caracteres.");
+  const CodeCheck check = reset_code(context, request, fields);
+  const std::string hash = auth::hash_password(password);
+  auto& db = context.db();
+  auto tx = db.transaction();
+  mark_code_used(db, check.code_id);
+  db.execute("UPDATE users SET password_hash = ?, updated_at = ? WHERE id = ?",
+             {hash, db::now_timestamp(), check.user_id});
+  // A new password ends every session that the old one opened.
+  db.execute("DELETE FROM access_tokens WHERE user_id = ?", {check.user_id});
+  tx.commit();
+  return Response::json({{"message", "Senha alterada com sucesso."}});
+}
+
+std::optional<db::Row> account_in_deletion(db::Connection& db, const std::string& email) {
+  return db.query_one("SELECT id, uuid, deleted_at FROM users WHERE email = ?", {email});
+}
+
+bool recovery_window_passed(const db::Row& user) {
+  return std::chrono::system_clock::now() - db::from_timestamp(user.text("deleted_at")) >
+         std::chrono::hours(24 * kRecoveryDays);
+}
+
+Response request_recovery(AppContext& context, Request& request) {
+  BodyFields fields(request.json_body());
+  const std::string email = normalise_email(fields.text("email", "O e-mail é obrigatório."));
+  fields.check();
+  limit_or_throw(context, "recovery:" + email, 5, 15min);
+  auto& db = context.db();
+  auto user = account_in_deletion(db, email);
+  if (user && !user->is_null("deleted_at") && !recovery_window_passed(*user)) {
+    auto tx = db.transaction();
+    const std::string code = auth::random_code(6);
+    store_code(db, user->integer("id"), purpose::kRecoverAccount, code, kCodeLifetime);
+    context.mailer.send(
+        recovery_mail(request_language(request, fields.raw()), email, code,
+                      client_link(context, "/recover-account/" + user->text("uuid") + "/" + code)));
+    tx.commit();
+  }
+  return Response::json({{"message", "Se a conta puder ser recuperada, enviaremos um código."}});
+}
+
+struct RecoveryTarget {
+  db::Row user;
+  CodeCheck check;
+};
+
+// Finds the account by e-mail or uuid and checks its recovery code. 403 for a wrong code or an
+// unknown account, 410 for an expired code or a passed recovery window, 400 for an active account.
+RecoveryTarget check_recovery(AppContext& context, Request& request) {
+  BodyFields fields(request.json_body());
+  const auto email = fields.optional_text("email");
+  const auto uuid = fields.optional_text("uuid");
+  const std::string code = upper(fields.text("token", "O código é obrigatório."));
+  if (!email && !uuid)
+    fields.reject("email", "O e-mail é obrigatório.");
+  fields.check();
+  limit_or_throw(context, "recover-code:" + request.remote_address, 30, 15min);
+  auto& db = context.db();
+  auto user = email
+                  ? account_in_deletion(db, normalise_email(*email))
+                  : db.query_one("SELECT id, uuid, deleted_at FROM users WHERE uuid = ?", {*uuid});
+  if (!user)
+    throw HttpError(403, "Código inválido.");
+  if (user->is_null("deleted_at"))
+    throw HttpError(400, "Esta conta já está ativa.");
+  if (recovery_window_passed(*user))
+    throw HttpError(410, "O prazo de recuperação terminou.");
+  CodeCheck check = check_user_code(db, user->integer("id"), purpose::kRecoverAccount, code);
+  if (check.status == CodeStatus::expired)
+    throw HttpError(410, "Código expirado.");
+  if (check.status != CodeStatus::ok)
+    throw HttpError(403, "Código inválido.");
+  return {std::move(*user), check};
+}
+
+Response validate_recovery(AppContext& context, Request& request) {
+  check_recovery(context, request);
+  return Response::json({{"message", "ok"}, {"valid", true}});
+}
+
+Response recover(AppContext& context, Request& request) {
+  auto target = check_recovery(context, request);
+  auto& db = context.db();
+  auto tx = db.transaction();
+  mark_code_used(db, target.check.code_id);
+  db.execute("UPDATE users SET deleted_at = NULL, updated_at = ? WHERE id = ?",
+             {db::now_timestamp(), target.user.integer("id")});
+  json result = sign_in_result(db, target.user.integer("id"));
+  tx.commit();
+  return Response::json(result);
+}
+
+}  // namespace
+
+void register_recovery_routes(http::Router& router, AppContext& context) {
+  auto bind = [&context](auto handler) { return bind_context(context, handler); };
+  router.post("/api/auth/reset-password", bind(request_reset));
+  router.post("/api/auth/reset-password/validate", bind(validate_reset));
+  router.post("/api/auth/change-password", bind(change_password));
+  router.post("/api/account/request-recovery", bind(request_recovery));
+  router.post("/api/account/recover/validate", bind(validate_recovery));
+  router.post("/api/account/recover", bind(recover));
+}
+
+}  // namespace tovu::core

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tovu::db {
+
+using Value = std::variant<std::nullptr_t, int64_t, double, std::string>;
+
+// One result row; columns by name.
+class Row {
+ public:
+  Row(std::shared_ptr<const std::vector<std::string>> names, std::vector<Value> values)
+      : names_(std::move(names)), values_(std::move(values)) {}
+
+  bool is_null(std::string_view column) const;
+  int64_t integer(std::string_view column) const;
+  std::string text(std::string_view column) const;  // "" for NULL
+  std::optional<std::string> optional_text(std::string_view column) const;
+  std::optional<int64_t> optional_integer(std::string_view column) const;
+
+ private:
+  const Value& at(std::string_view column) const;
+  std::shared_ptr<const std::vector<std::string>> names_;
+  std::vector<Value> values_;
+};
+
+class Connection;
+
+// BEGIN IMMEDIATE on creation; rolled back unless commit() was called.
+class Transaction {
+ public:
+  explicit Transaction(Connection& connection);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void commit();
+
+ private:
+  Connection* connection_;
+  bool done_ = false;
+};
+
+// A SQLite connection with its prepared statements kept for reuse. Used by one thread at a time.
+class Connection {
+ public:
+  explicit Connection(const std::filesystem::path& file);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Runs statements without parameters (schema changes).
+  void exec_script(std::string_view sql);
+  // Returns the number of changed rows. Parameters are always bound, never spliced into SQL.
+  int64_t execute(std::string_view sql, const std::vector<Value>& params = {});
+  std::vector<Row> query(std::string_view sql, const std::vector<Value>& params = {});
+  std::optional<Row> query_one(std::string_view sql, const std::vector<Value>& params = {});
+  int64_t last_insert_id() const;
+  Transaction transaction() { return Transaction(*this); }
+
+ private:
+  sqlite3_stmt* prepare(std::string_view sql);
+  sqlite3* handle_ = nullptr;
+  std::unordered_map<std::string, sqlite3_stmt*> statements_;
+};
+
+struct Migration {
+  int version;
+  std::string name;
+  std::string sql;
+};
+
+// The database file of the data directory. Each thread gets its own connection.
+class Database {
+ public:
+  explicit Database(std::filesystem::path file);
+  ~Database();
+
+  Connection& connection();
+  // Applies the migrations not yet applied, in version order, each in its own transaction.
+  void migrate(std::vector<Migration> migrations);
+
+ private:
+  std::filesystem::path file_;
+  uint64_t id_;
+};
+
+}  // namespace tovu::db
