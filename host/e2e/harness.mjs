@@ -1,0 +1,41 @@
+// Shared set-up of the host end-to-end tests: one driver and one host session per test file.
+import { Driver, waitFor } from './webdriver.mjs';
+
+export const serviceUrl = required('TOVU_E2E_SERVICE_URL');
+export const hostBinary = required('TOVU_HOST_BIN');
+export const APP_ORIGIN = 'tovu-app://localhost';
+
+function required(name) {
+  const value = process.env[name];
+  if (!value) throw new Error(`${name} is not set: run the tests through host/e2e/run.sh`);
+  return value;
+}
+
+// Starts WebKitWebDriver and, through it, the host with `--automation --service-url <service>`.
+export async function launchHost(extraArgs = []) {
+  const driver = await Driver.start();
+  try {
+    const session = await driver.newSession(hostBinary, [
+      '--automation',
+      '--service-url',
+      serviceUrl,
+      ...extraArgs,
+    ]);
+    return { driver, session };
+  } catch (error) {
+    await driver.stop();
+    throw error;
+  }
+}
+
+export async function closeHost(host) {
+  if (!host) return;
+  await host.session.delete();
+  await host.driver.stop();
+}
+
+export function waitForServiceState(session, state) {
+  return waitFor(`service status "${state}"`, () =>
+    session.exists(`[data-testid="service-status"][data-state="${state}"]`),
+  );
+}

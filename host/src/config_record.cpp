@@ -1,0 +1,117 @@
+#include "config_record.h"
+
+#include <glib.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace tovu {
+namespace {
+
+#ifndef TOVU_UPDATE_PUBKEY
+#error "TOVU_UPDATE_PUBKEY must be defined by the build (host/update-public-key)"
+#endif
+#ifndef TOVU_UPDATE_HOST
+#error "TOVU_UPDATE_HOST must be defined by the build"
+#endif
+
+constexpr std::string_view kVersion = "1.0.34";
+
+// Test hook: lets the start-up test force the failure path of the record's construction.
+constexpr const char* kForceFailureEnv = "TOVU_TEST_FAIL_CONFIG_RECORD";
+
+Identity identity() {
+  return {
+      .product_name = "Tovu",
+      .version = kVersion,
+      .identifier = "app.tovu.Desktop",
+      .executable_name = "tovu",
+      .display_name = "Tovu",
+      .microphone_usage = "Tovu needs access to your microphone to record audio messages in chat.",
+      .url_type = {"Tovu Desktop App", "tovu"},
+      .icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
+                "icons/icon.ico"},
+  };
+}
+
+shell::WindowSettings main_window() {
+  shell::WindowSettings w;
+  w.label = kMainWindowLabel;
+  w.page = "index.html";
+  w.title = "TOVU";
+  w.width = 1080;
+  w.height = 720;
+  w.title_hidden = true;
+  w.background = {90, 24, 128, 255};  // #5A1880 until the client sets its own colour
+  w.file_drop_handling = false;
+  return w;
+}
+
+// The update key must be the Base64 of "untrusted comment: ...\n<Base64 of 'Ed' + key id + key>".
+void check_update_pubkey(const std::string& pubkey) {
+  if (pubkey.size() != 152) {
+    throw std::runtime_error("the update public key must be 152 Base64 characters");
+  }
+  gsize length = 0;
+  guchar* raw = g_base64_decode(pubkey.c_str(), &length);
+  const std::string text(reinterpret_cast<const char*>(raw), length);
+  g_free(raw);
+  const auto newline = text.find('\n');
+  if (!text.starts_with("untrusted comment:") || newline == std::string::npos) {
+    throw std::runtime_error("the update public key is not a minisign public key text");
+  }
+  std::string key_line = text.substr(newline + 1);
+  while (!key_line.empty() && (key_line.back() == '\n' || key_line.back() == '\r')) {
+    key_line.pop_back();
+  }
+  gsize key_length = 0;
+  guchar* key = g_base64_decode(key_line.c_str(), &key_length);
+  const bool ed25519 = key_length == 42 && key[0] == 'E' && key[1] == 'd';
+  g_free(key);
+  if (!ed25519) {
+    throw std::runtime_error("the update public key is not an Ed25519 minisign key");
+  }
+}
+
+void check_assets(const shell::AssetMap& assets) {
+  if (assets.find("/index.html") == nullptr) {
+    throw std::runtime_error("the embedded client has no /index.html");
+  }
+}
+
+}  // namespace
+
+shell::ShellConfig ConfigRecord::shell_config() const {
+  shell::ShellConfig config;
+  config.app_id = std::string(identity.identifier);
+  config.product_name = std::string(identity.product_name);
+  config.version = std::string(identity.version);
+  config.windows = windows;
+  config.assets = assets;
+  return config;
+}
+
+ConfigRecord build_config_record() {
+  if (const char* forced = std::getenv(kForceFailureEnv); forced != nullptr && *forced != '\0') {
+    throw std::runtime_error(std::string("forced by ") + kForceFailureEnv);
+  }
+  ConfigRecord record{
+      .identity = identity(),
+      .build = {"../dist", "http://localhost:5174/"},
+      .windows = {main_window()},
+      .updater =
+          {
+              .endpoints = {std::string("https://") + TOVU_UPDATE_HOST +
+                            "/api/desktop/updates/{{target}}-{{arch}}/{{current_version}}"},
+              .pubkey = TOVU_UPDATE_PUBKEY,
+              .windows_install_mode = "passive",
+          },
+      .deep_link = {{"tovu"}},
+      .assets = &shell::embedded_asset_map(),
+  };
+  check_update_pubkey(record.updater.pubkey);
+  check_assets(*record.assets);
+  return record;
+}
+
+}  // namespace tovu

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/application.h"
+#include "shell/asset_map.h"
+#include "shell/window_settings.h"
+
+namespace tovu {
+
+struct UrlType {
+  std::string_view name;
+  std::string_view scheme;
+};
+
+// Who the application is: name, version, identifier, the desktop entry's URL type, icons.
+struct Identity {
+  std::string_view product_name;
+  std::string_view version;
+  std::string_view identifier;  // reverse-domain; names the D-Bus service and XDG directories
+  std::string_view executable_name;
+  std::string_view display_name;
+  std::string_view microphone_usage;
+  UrlType url_type;
+  std::vector<std::string_view> icons;
+};
+
+struct BuildSettings {
+  std::string_view frontend_dist;  // the client's build output, embedded at compile time
+  std::string_view dev_url;        // development builds only
+};
+
+struct UpdaterSettings {
+  std::vector<std::string> endpoints;  // with {{target}}, {{arch}}, {{current_version}}
+  std::string pubkey;                  // Base64 of the two-line minisign public-key text
+  std::string_view windows_install_mode;
+};
+
+struct DeepLinkSettings {
+  std::vector<std::string_view> desktop_schemes;
+};
+
+// Everything about the host that is settled before it runs. Built once per run, immutable after.
+struct ConfigRecord {
+  Identity identity;
+  BuildSettings build;
+  std::vector<shell::WindowSettings> windows;
+  UpdaterSettings updater;
+  DeepLinkSettings deep_link;
+  const shell::AssetMap* assets = nullptr;
+
+  shell::ShellConfig shell_config() const;
+};
+
+// Builds and checks the record; throws when the compiled-in data is inconsistent (no entry page,
+// a malformed update key). The run stops with status 101 in that case.
+ConfigRecord build_config_record();
+
+// The main window's label.
+inline constexpr std::string_view kMainWindowLabel = "main";
+
+}  // namespace tovu

@@ -1,0 +1,88 @@
+#include "run.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config_record.h"
+#include "launch_options.h"
+#include "page_runtime.h"
+#include "shell/application.h"
+#include "stack_thread.h"
+
+namespace tovu {
+namespace {
+
+constexpr std::size_t kConfigThreadStack = 8 * 1024 * 1024;
+constexpr int kContextFailureStatus = 101;
+
+// Closing any window hides it; the application keeps running until the user quits.
+void on_window_event(shell::Window& window, shell::WindowEvent& event) {
+  if (event.kind == shell::WindowEvent::Kind::close_requested) {
+    event.prevent_close();
+    window.hide();
+  }
+}
+
+// Activating the running application while nothing is visible brings the main window back with
+// its page state intact. With a visible window nothing changes.
+void on_run_event(shell::AppHandle& app, const shell::RunEvent& event) {
+  if (event.kind != shell::RunEvent::Kind::reopen || event.has_visible_windows) {
+    return;
+  }
+  if (shell::Window* main = app.window(kMainWindowLabel)) {
+    main->show();
+    main->set_focus();
+  }
+}
+
+bool setup(shell::AppHandle& /*app*/) {
+  return true;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  LaunchOptions options;
+  try {
+    options = parse_launch_options(std::vector<std::string>(argv, argv + argc),
+                                   std::getenv("TOVU_SERVICE_URL"));
+  } catch (const LaunchOptionsError& e) {
+    std::fprintf(stderr, "tovu: %s\n", e.what());
+    return 2;
+  }
+
+  // 1. Builder.
+  shell::AppBuilder builder;
+  builder.page_script(page_runtime_script(options.service_url));
+  // 4. Window events; 5. setup hook.
+  builder.on_window_event(&on_window_event);
+  builder.setup(&setup);
+
+  // 6. The configuration record, on its own thread with an 8 MiB stack.
+  std::optional<ConfigRecord> record;
+  try {
+    run_on_thread_with_stack(kConfigThreadStack, [&record] { record = build_config_record(); });
+  } catch (const ThreadSpawnError& e) {
+    std::fprintf(stderr, "tovu: fatal: %s\n", e.what());
+    return EXIT_FAILURE;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tovu: the generated application context failed during creation: %s\n",
+                 e.what());
+    return kContextFailureStatus;
+  }
+
+  // 7. The application; 8. the event loop.
+  try {
+    auto app = builder.build(record->shell_config(), {.automation = options.automation});
+    return app->run(options.remaining, &on_run_event);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tovu: fatal: running the application failed: %s\n", e.what());
+    return EXIT_FAILURE;
+  }
+}
+
+}  // namespace tovu

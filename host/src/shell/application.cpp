@@ -1,0 +1,223 @@
+#include "shell/application.h"
+
+#include <array>
+#include <stdexcept>
+
+#include "shell/scheme_handler.h"
+
+namespace tovu::shell {
+namespace {
+
+std::string user_dir(const char* base, const std::string& app_id) {
+  const GCharPtr path(g_build_filename(base, app_id.c_str(), "webkit", nullptr));
+  return path.get();
+}
+
+}  // namespace
+
+AppBuilder& AppBuilder::on_window_event(WindowEventHandler handler) {
+  window_event_handler_ = std::move(handler);
+  return *this;
+}
+
+AppBuilder& AppBuilder::setup(SetupHook hook) {
+  setup_hook_ = std::move(hook);
+  return *this;
+}
+
+AppBuilder& AppBuilder::page_script(std::string source) {
+  page_scripts_.push_back(std::move(source));
+  return *this;
+}
+
+std::unique_ptr<App> AppBuilder::build(ShellConfig config, RuntimeOptions options) {
+  if (config.windows.empty()) {
+    throw std::runtime_error("the configuration has no window");
+  }
+  if (config.assets == nullptr) {
+    throw std::runtime_error("the configuration has no asset map");
+  }
+  if (!g_application_id_is_valid(config.app_id.c_str())) {
+    throw std::runtime_error("invalid application identifier: " + config.app_id);
+  }
+  return std::make_unique<App>(std::move(*this), std::move(config), options);
+}
+
+App::App(AppBuilder builder, ShellConfig config, RuntimeOptions options)
+    : builder_(std::move(builder)), config_(std::move(config)), options_(options) {
+  // A second launch hands its URIs to the running instance and exits. Under automation every
+  // launch is its own instance, so a WebDriver session never lands in someone else's window.
+  auto flags = static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_OPEN |
+                                              (options_.automation ? G_APPLICATION_NON_UNIQUE : 0));
+  application_ = adopt(gtk_application_new(config_.app_id.c_str(), flags));
+  g_signal_connect(application_.get(), "startup", G_CALLBACK(&App::on_startup), this);
+  g_signal_connect(application_.get(), "activate", G_CALLBACK(&App::on_activate), this);
+  g_signal_connect(application_.get(), "open", G_CALLBACK(&App::on_open), this);
+}
+
+App::~App() {
+  main_window_.reset();
+  if (context_) {
+    g_signal_handlers_disconnect_by_data(context_.get(), this);
+  }
+  g_signal_handlers_disconnect_by_data(application_.get(), this);
+}
+
+int App::run(const std::vector<std::string>& args, RunEventHandler on_run_event) {
+  run_event_handler_ = std::move(on_run_event);
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
+  for (const auto& arg : args) {
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  }
+  argv.push_back(nullptr);
+  return g_application_run(G_APPLICATION(application_.get()), static_cast<int>(args.size()),
+                           argv.data());
+}
+
+Window* App::window(std::string_view label) {
+  if (main_window_ && main_window_->label() == label) {
+    return main_window_.get();
+  }
+  return nullptr;
+}
+
+void App::emit(std::string_view event, const Json& payload) {
+  if (main_window_) {
+    main_window_->emit(event, payload);
+  }
+}
+
+void App::post(std::function<void()> task) {
+  auto owned = std::make_unique<std::function<void()>>(std::move(task));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      owned.release(),
+      [](gpointer data) {
+        std::unique_ptr<std::function<void()>>(static_cast<std::function<void()>*>(data));
+      });
+}
+
+void App::quit() {
+  g_application_quit(G_APPLICATION(application_.get()));
+}
+
+void App::on_startup(GApplication* application, gpointer self) {
+  auto* app = static_cast<App*>(self);
+  app->create_web_context();
+  // Quit from the keyboard; the host adds no menu of its own.
+  GSimpleAction* quit = g_simple_action_new("quit", nullptr);
+  g_signal_connect(quit, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer a) {
+                     static_cast<App*>(a)->quit();
+                   }),
+                   app);
+  g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(quit));
+  g_object_unref(quit);
+  const std::array<const char*, 2> accels{"<Primary>q", nullptr};
+  gtk_application_set_accels_for_action(GTK_APPLICATION(application), "app.quit", accels.data());
+}
+
+void App::create_web_context() {
+  // An app-owned context with its own storage so that local storage and IndexedDB persist
+  // across runs in the application's XDG directories.
+  auto data_manager = adopt(webkit_website_data_manager_new(
+      "base-data-directory", user_dir(g_get_user_data_dir(), config_.app_id).c_str(),
+      "base-cache-directory", user_dir(g_get_user_cache_dir(), config_.app_id).c_str(), nullptr));
+  context_ = adopt(webkit_web_context_new_with_website_data_manager(data_manager.get()));
+  register_app_scheme(context_.get(), *config_.assets);
+  if (options_.automation) {
+    webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+    g_signal_connect(context_.get(), "automation-started", G_CALLBACK(&App::on_automation_started),
+                     this);
+  }
+}
+
+bool App::ensure_main_window() {
+  if (main_window_) {
+    return false;
+  }
+  MainWindowCallbacks callbacks;
+  callbacks.on_close_request = [this](MainWindow& window) {
+    bool cancelled = false;
+    handle_close_request(window, cancelled);
+    return cancelled;
+  };
+  callbacks.on_view_close = [this](MainWindow& window) {
+    // An automation session ending closes its view: the driven process ends with it.
+    if (options_.automation) {
+      quit();
+      return;
+    }
+    bool cancelled = false;
+    handle_close_request(window, cancelled);
+  };
+  main_window_ =
+      std::make_unique<MainWindow>(application_.get(), context_.get(), config_.windows.front(),
+                                   options_.automation, std::move(callbacks));
+  for (const auto& source : builder_.page_scripts_) {
+    main_window_->add_own_page_script(source);
+  }
+  const WindowSettings& settings = main_window_->settings();
+  main_window_->load(std::string(kAppOrigin) + "/" + std::string(settings.page));
+  if (settings.visible) {
+    main_window_->show();
+  }
+  if (settings.focused) {
+    main_window_->set_focus();
+  }
+  if (builder_.setup_hook_ && !builder_.setup_hook_(*this)) {
+    g_printerr("tovu: the setup hook failed\n");
+    quit();
+  }
+  return true;
+}
+
+void App::handle_close_request(MainWindow& window, bool& cancelled) {
+  WindowEvent event;
+  if (builder_.window_event_handler_) {
+    builder_.window_event_handler_(window, event);
+  }
+  cancelled = event.close_prevented;
+}
+
+void App::on_activate(GApplication* /*application*/, gpointer self) {
+  auto* app = static_cast<App*>(self);
+  if (app->ensure_main_window()) {
+    return;
+  }
+  if (app->run_event_handler_) {
+    const RunEvent event{RunEvent::Kind::reopen, app->main_window_->is_visible()};
+    app->run_event_handler_(*app, event);
+  }
+}
+
+void App::on_open(GApplication* /*application*/, GFile** /*files*/, gint /*n_files*/,
+                  const gchar* /*hint*/, gpointer self) {
+  auto* app = static_cast<App*>(self);
+  app->ensure_main_window();
+}
+
+void App::on_automation_started(WebKitWebContext* /*context*/, WebKitAutomationSession* session,
+                                gpointer self) {
+  auto* app = static_cast<App*>(self);
+  // The session's browserName is the application name set here.
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, app->config_.product_name.c_str());
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(&App::on_automation_create_web_view),
+                   app);
+}
+
+WebKitWebView* App::on_automation_create_web_view(WebKitAutomationSession* /*session*/,
+                                                  gpointer self) {
+  auto* app = static_cast<App*>(self);
+  app->ensure_main_window();
+  return app->main_window_->web_view();
+}
+
+}  // namespace tovu::shell

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/asset_map.h"
+#include "shell/gobject_ptr.h"
+#include "shell/handles.h"
+#include "shell/main_window.h"
+#include "shell/window_settings.h"
+
+namespace tovu::shell {
+
+struct WindowEvent {
+  enum class Kind { close_requested };
+  Kind kind = Kind::close_requested;
+  bool close_prevented = false;
+  void prevent_close() { close_prevented = true; }
+};
+using WindowEventHandler = std::function<void(Window&, WindowEvent&)>;
+
+// Reopen: the user activated the already running application (a second launch, the launcher).
+struct RunEvent {
+  enum class Kind { reopen };
+  Kind kind = Kind::reopen;
+  bool has_visible_windows = false;
+};
+using RunEventHandler = std::function<void(AppHandle&, const RunEvent&)>;
+
+// Runs once, on the main thread, right after the main window was created. False is fatal.
+using SetupHook = std::function<bool(AppHandle&)>;
+
+// The part of the configuration record the shell consumes.
+struct ShellConfig {
+  std::string app_id;        // reverse-domain identifier: D-Bus name and data directory name
+  std::string product_name;  // told to automation sessions as the browser name
+  std::string version;
+  std::vector<WindowSettings> windows;  // the first entry is the main window
+  const AssetMap* assets = nullptr;
+};
+
+struct RuntimeOptions {
+  bool automation = false;  // WebDriver may drive the window; the application is non-unique
+};
+
+class App;
+
+// Collects the host's handlers; build() turns them and the configuration into an application.
+class AppBuilder {
+ public:
+  AppBuilder& on_window_event(WindowEventHandler handler);
+  AppBuilder& setup(SetupHook hook);
+  // Source of a script run at document start in the top frame of the host's own pages only.
+  AppBuilder& page_script(std::string source);
+  // Throws std::runtime_error when the configuration cannot make an application.
+  std::unique_ptr<App> build(ShellConfig config, RuntimeOptions options);
+
+ private:
+  friend class App;
+  WindowEventHandler window_event_handler_;
+  SetupHook setup_hook_;
+  std::vector<std::string> page_scripts_;
+};
+
+class App final : public AppHandle {
+ public:
+  App(AppBuilder builder, ShellConfig config, RuntimeOptions options);
+  ~App() override;
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // Runs the event loop until the application quits; returns the process exit status.
+  // `args` are the program name followed by the arguments GApplication should see (URIs).
+  int run(const std::vector<std::string>& args, RunEventHandler on_run_event);
+
+  Window* window(std::string_view label) override;
+  void emit(std::string_view event, const Json& payload) override;
+  void post(std::function<void()> task) override;
+  void quit() override;
+
+ private:
+  static void on_startup(GApplication* application, gpointer self);
+  static void on_activate(GApplication* application, gpointer self);
+  static void on_open(GApplication* application, GFile** files, gint n_files, const gchar* hint,
+                      gpointer self);
+  static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session,
+                                    gpointer self);
+  static WebKitWebView* on_automation_create_web_view(WebKitAutomationSession* session,
+                                                      gpointer self);
+
+  void create_web_context();
+  // Creates the main window on first use and runs the setup hook; true when it was created now.
+  bool ensure_main_window();
+  void handle_close_request(MainWindow& window, bool& cancelled);
+
+  AppBuilder builder_;
+  ShellConfig config_;
+  RuntimeOptions options_;
+  RunEventHandler run_event_handler_;
+  GObjectPtr<GtkApplication> application_;
+  GObjectPtr<WebKitWebContext> context_;
+  std::unique_ptr<MainWindow> main_window_;
+};
+
+}  // namespace tovu::shell

@@ -1,0 +1,162 @@
+#include "shell/main_window.h"
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "shell/scheme_handler.h"
+
+namespace tovu::shell {
+namespace {
+
+constexpr const char* kTitlebarClass = "tovu-titlebar";
+constexpr const char* kWindowClass = "tovu-main";
+
+std::string titlebar_css(Rgba c, bool dark) {
+  std::array<char, 640> css{};
+  const char* fg = dark ? "rgba(255, 255, 255, 0.9)" : "rgba(0, 0, 0, 0.8)";
+  std::snprintf(css.data(), css.size(),
+                "window.%s, headerbar.%s { background-image: none; background-color: "
+                "rgb(%u, %u, %u); }\n"
+                "headerbar.%s { border-bottom: none; box-shadow: none; color: %s; }\n"
+                "headerbar.%s button { color: %s; }\n",
+                kWindowClass, kTitlebarClass, c.r, c.g, c.b, kTitlebarClass, fg, kTitlebarClass,
+                fg);
+  return css.data();
+}
+
+}  // namespace
+
+MainWindow::MainWindow(GtkApplication* application, WebKitWebContext* context,
+                       const WindowSettings& settings, bool automation,
+                       MainWindowCallbacks callbacks)
+    : settings_(settings),
+      callbacks_(std::move(callbacks)),
+      content_manager_(adopt(webkit_user_content_manager_new())),
+      titlebar_css_(adopt(gtk_css_provider_new())) {
+  window_ = GTK_WINDOW(gtk_application_window_new(application));
+  const std::string title(settings_.title);
+  gtk_window_set_title(window_, title.c_str());
+  gtk_window_set_default_size(window_, settings_.width, settings_.height);
+  gtk_window_set_resizable(window_, settings_.resizable ? TRUE : FALSE);
+  gtk_window_set_decorated(window_, settings_.decorations ? TRUE : FALSE);
+  gtk_window_set_deletable(window_, settings_.closable ? TRUE : FALSE);
+  gtk_window_set_keep_above(window_, settings_.always_on_top ? TRUE : FALSE);
+  gtk_window_set_skip_taskbar_hint(window_, settings_.skip_taskbar ? TRUE : FALSE);
+  gtk_window_set_accept_focus(window_, TRUE);
+  gtk_style_context_add_class(gtk_widget_get_style_context(GTK_WIDGET(window_)), kWindowClass);
+
+  // The header bar is the title bar; an empty custom title keeps the title text hidden while the
+  // desktop (task switcher, window list) still knows the window as settings.title.
+  GtkWidget* header = gtk_header_bar_new();
+  gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(header), TRUE);
+  if (settings_.title_hidden) {
+    gtk_header_bar_set_custom_title(GTK_HEADER_BAR(header),
+                                    gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0));
+  }
+  gtk_style_context_add_class(gtk_widget_get_style_context(header), kTitlebarClass);
+  gtk_window_set_titlebar(window_, header);
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(),
+                                            GTK_STYLE_PROVIDER(titlebar_css_.get()),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  set_titlebar_color(settings_.background, /*dark=*/true);
+
+  web_view_ = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content_manager_.get(),
+      "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
+  const Rgba bg = settings_.background;
+  const GdkRGBA rgba{bg.r / 255.0, bg.g / 255.0, bg.b / 255.0, bg.a / 255.0};
+  webkit_web_view_set_background_color(web_view_, &rgba);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
+  // Our own references: the widgets stay valid for this object's lifetime even if GTK destroys
+  // the window first (for instance when the application shuts down).
+  g_object_ref(window_);
+  g_object_ref(web_view_);
+
+  g_signal_connect(window_, "delete-event", G_CALLBACK(&MainWindow::on_delete_event), this);
+  g_signal_connect(web_view_, "close", G_CALLBACK(&MainWindow::on_web_view_close), this);
+
+  if (settings_.maximized) {
+    gtk_window_maximize(window_);
+  }
+  if (settings_.fullscreen) {
+    gtk_window_fullscreen(window_);
+  }
+  gtk_widget_show_all(GTK_WIDGET(header));
+  gtk_widget_show(GTK_WIDGET(web_view_));
+}
+
+MainWindow::~MainWindow() {
+  g_signal_handlers_disconnect_by_data(window_, this);
+  g_signal_handlers_disconnect_by_data(web_view_, this);
+  gtk_style_context_remove_provider_for_screen(gdk_screen_get_default(),
+                                               GTK_STYLE_PROVIDER(titlebar_css_.get()));
+  gtk_widget_destroy(GTK_WIDGET(window_));
+  g_object_unref(web_view_);
+  g_object_unref(window_);
+}
+
+void MainWindow::add_own_page_script(const std::string& source) {
+  const std::string allow = std::string(kAppOrigin) + "/*";
+  const std::array<const char*, 2> allow_list{allow.c_str(), nullptr};
+  WebKitUserScript* script = webkit_user_script_new(
+      source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list.data(), nullptr);
+  webkit_user_content_manager_add_script(content_manager_.get(), script);
+  webkit_user_script_unref(script);
+}
+
+void MainWindow::load(const std::string& uri) {
+  webkit_web_view_load_uri(web_view_, uri.c_str());
+}
+
+void MainWindow::set_emitter(std::function<void(std::string_view, const Json&)> emit) {
+  callbacks_.emit = std::move(emit);
+}
+
+void MainWindow::set_titlebar_color(Rgba color, bool dark) {
+  const std::string css = titlebar_css(color, dark);
+  gtk_css_provider_load_from_data(titlebar_css_.get(), css.c_str(), -1, nullptr);
+}
+
+bool MainWindow::is_visible() const {
+  return gtk_widget_get_visible(GTK_WIDGET(window_)) != 0;
+}
+
+void MainWindow::show() {
+  gtk_widget_show(GTK_WIDGET(window_));
+}
+
+void MainWindow::hide() {
+  gtk_widget_hide(GTK_WIDGET(window_));
+}
+
+void MainWindow::set_focus() {
+  gtk_window_present(window_);
+}
+
+void MainWindow::unminimize() {
+  gtk_window_deiconify(window_);
+}
+
+void MainWindow::emit(std::string_view event, const Json& payload) {
+  if (callbacks_.emit) {
+    callbacks_.emit(event, payload);
+  }
+}
+
+gboolean MainWindow::on_delete_event(GtkWidget* /*widget*/, GdkEvent* /*event*/, gpointer self) {
+  auto* window = static_cast<MainWindow*>(self);
+  const bool cancelled =
+      window->callbacks_.on_close_request && window->callbacks_.on_close_request(*window);
+  return cancelled ? TRUE : FALSE;
+}
+
+void MainWindow::on_web_view_close(WebKitWebView* /*view*/, gpointer self) {
+  auto* window = static_cast<MainWindow*>(self);
+  if (window->callbacks_.on_view_close) {
+    window->callbacks_.on_view_close(*window);
+  }
+}
+
+}  // namespace tovu::shell

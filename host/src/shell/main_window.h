@@ -1,0 +1,69 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shell/gobject_ptr.h"
+#include "shell/handles.h"
+#include "shell/window_settings.h"
+
+namespace tovu::shell {
+
+// What the window reports to the application and asks of it.
+struct MainWindowCallbacks {
+  // A close request (window manager, Alt+F4); returns true when the close is cancelled.
+  std::function<bool(class MainWindow&)> on_close_request;
+  // The page or an automation session asked the view itself to close.
+  std::function<void(class MainWindow&)> on_view_close;
+  // Bridge delivery of an event to this window's page; empty until a bridge is attached.
+  std::function<void(std::string_view event, const Json& payload)> emit;
+};
+
+// The one GTK window of the host: a header bar as title bar (its title text hidden) above a
+// WebKitWebView that shows the embedded client.
+class MainWindow final : public Window {
+ public:
+  MainWindow(GtkApplication* application, WebKitWebContext* context, const WindowSettings& settings,
+             bool automation, MainWindowCallbacks callbacks);
+  ~MainWindow() override;
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  GtkWindow* gtk_window() const { return window_; }
+  WebKitWebView* web_view() const { return web_view_; }
+  WebKitUserContentManager* content_manager() const { return content_manager_.get(); }
+  const WindowSettings& settings() const { return settings_; }
+
+  // Scripts that run at document start in the top frame of the host's own pages only.
+  void add_own_page_script(const std::string& source);
+  void load(const std::string& uri);
+  void set_emitter(std::function<void(std::string_view, const Json&)> emit);
+
+  // Background of the title bar and the window; `dark` picks light symbols on a dark bar.
+  void set_titlebar_color(Rgba color, bool dark);
+
+  std::string_view label() const override { return settings_.label; }
+  bool is_visible() const override;
+  void show() override;
+  void hide() override;
+  void set_focus() override;
+  void unminimize() override;
+  void emit(std::string_view event, const Json& payload) override;
+
+ private:
+  static gboolean on_delete_event(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static void on_web_view_close(WebKitWebView* view, gpointer self);
+
+  WindowSettings settings_;
+  MainWindowCallbacks callbacks_;
+  GtkWindow* window_ = nullptr;        // owned by GTK (the application holds it)
+  WebKitWebView* web_view_ = nullptr;  // owned by the window
+  GObjectPtr<WebKitUserContentManager> content_manager_;
+  GObjectPtr<GtkCssProvider> titlebar_css_;
+};
+
+}  // namespace tovu::shell
