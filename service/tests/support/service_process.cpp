@@ -2,11 +2,15 @@
 
 #include <poll.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -104,6 +108,82 @@ ServiceProcess::~ServiceProcess() {
   stop();
   std::error_code ignored;
   std::filesystem::remove_all(data_dir_, ignored);
+}
+
+int run_service_command(const std::vector<std::string>& args, const std::string& input) {
+  std::vector<std::string> all = {TOVU_SERVICE_BIN};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& arg : all)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0)
+    throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], STDIN_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe_fds[0]);
+  if (spawned != 0) {
+    ::close(pipe_fds[1]);
+    throw std::runtime_error("cannot start tovu-service");
+  }
+  if (!input.empty() && ::write(pipe_fds[1], input.data(), input.size()) < 0) {
+    ::close(pipe_fds[1]);
+    throw std::runtime_error("cannot write to tovu-service");
+  }
+  ::close(pipe_fds[1]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void run_sql(const std::filesystem::path& data_dir, const std::string& sql) {
+  sqlite3* db = nullptr;
+  const auto file = data_dir / "tovu.sqlite3";
+  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK)
+    throw std::runtime_error("cannot open db");
+  sqlite3_busy_timeout(db, 5000);
+  char* error = nullptr;
+  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+  std::string message = error ? error : "";
+  sqlite3_free(error);
+  sqlite3_close(db);
+  if (rc != SQLITE_OK)
+    throw std::runtime_error("SQL failed: " + message);
+}
+
+namespace {
+
+std::vector<std::filesystem::path> mails(const std::filesystem::path& data_dir) {
+  std::vector<std::filesystem::path> files;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(data_dir / "outbox", ignored)) {
+    if (entry.path().extension() == ".eml")
+      files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+}  // namespace
+
+std::string latest_mail(const std::filesystem::path& data_dir) {
+  const auto files = mails(data_dir);
+  if (files.empty())
+    return {};
+  std::ifstream in(files.back());
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+size_t mail_count(const std::filesystem::path& data_dir) {
+  return mails(data_dir).size();
 }
 
 }  // namespace tovu::testing

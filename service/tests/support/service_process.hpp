@@ -29,4 +29,15 @@ class ServiceProcess {
 
 std::filesystem::path make_temp_dir(const std::string& prefix);
 
+// Runs the service binary to completion (a subcommand such as "staff add"), feeding `input` on
+// its standard input. Returns the exit status.
+int run_service_command(const std::vector<std::string>& args, const std::string& input);
+
+// Runs SQL straight on the service's database file, for arranging states no endpoint makes yet.
+void run_sql(const std::filesystem::path& data_dir, const std::string& sql);
+
+// The newest mail in the data directory's outbox, or "" when there is none.
+std::string latest_mail(const std::filesystem::path& data_dir);
+size_t mail_count(const std::filesystem::path& data_dir);
+
 }  // namespace tovu::testing

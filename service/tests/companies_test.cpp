@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include "api.hpp"
+
+namespace tovu::testing {
+namespace {
+
+class CompaniesTest : public ::testing::Test {
+ protected:
+  nlohmann::json create_company(const SignedIn& user, const std::string& name) {
+    auto created = api_.post("/enterprise",
+                             {{"name", name},
+                              {"user_id", 999},  // never chooses who acts
+                              {"description", "description"},
+                              {"photo", ""},
+                              {"links", nlohmann::json::array()},
+                              {"is_new_enterprise", true}},
+                             user.token);
+    EXPECT_EQ(created.status, 201) << created.body;
+    return created.json()["enterprise"];
+  }
+
+  ServiceProcess service_;
+  Api api_{service_};
+};
+
+TEST_F(CompaniesTest, CreateListSwitchAndTrack) {
+  const SignedIn ana = sign_up(api_, "ana@example.com");
+  const auto first = create_company(ana, "Acme");
+  const auto second = create_company(ana, "Beta");
+  EXPECT_EQ(first["role"], "owner");
+  EXPECT_EQ(first["uuid"].get<std::string>().size(), 36u);
+
+  auto listed = api_.get("/enterprise/user?user_id=" + std::to_string(ana.id), ana.token);
+  ASSERT_EQ(listed.status, 200);
+  EXPECT_EQ(listed.json()["enterprises"].size(), 2u);
+  auto pivot = api_.get("/user/access/enterprise/" + std::to_string(ana.id), ana.token);
+  ASSERT_EQ(pivot.status, 200);
+  EXPECT_EQ(pivot.json()["enterprise_pivot"][0]["enterprise"]["name"], "Acme");
+
+  const std::string uuid = second["uuid"];
+  auto details =
+      api_.get("/enterprise/" + uuid + "/uuid?_t=1", ana.token, {"X-Enterprise-Id: " + uuid});
+  ASSERT_EQ(details.status, 200);
+  EXPECT_EQ(details.json()["enterprise"]["name"], "Beta");
+
+  ASSERT_EQ(
+      api_.post("/users/switch-enterprise", {{"enterprise_id", second["id"]}}, ana.token).status,
+      200);
+  EXPECT_EQ(api_.get("/auth/me", ana.token).json()["current_enterprise"], second["id"]);
+  auto permission = api_.get(
+      "/auth/permission?enterprise_id=" + std::to_string(second["id"].get<int>()), ana.token);
+  EXPECT_EQ(permission.json()["role"]["role_name"], "owner");
+
+  ASSERT_EQ(api_.post("/users/last-enterprise",
+                      {{"enterprise_uuid", first["uuid"]}, {"source", "route"}}, ana.token)
+                .status,
+            200);
+  auto last = api_.get("/users/last-enterprise", ana.token);
+  ASSERT_EQ(last.status, 200);
+  EXPECT_EQ(last.json()["last_enterprise_uuid"], first["uuid"]);
+  EXPECT_EQ(last.json()["invite_accepted"], false);
+  EXPECT_EQ(api_.get("/users/verify-currents", ana.token).json()["enterprise"]["uuid"],
+            first["uuid"]);
+}
+
+TEST_F(CompaniesTest, LostAccessSuggestsAnotherCompanyOr404) {
+  const SignedIn ana = sign_up(api_, "ana@example.com");
+  const auto kept = create_company(ana, "Kept");
+  const auto lost = create_company(ana, "Lost");
+  api_.post("/users/switch-enterprise", {{"enterprise_id", kept["id"]}}, ana.token);
+  run_sql(service_.data_dir(), "DELETE FROM enterprise_members WHERE enterprise_id = " +
+                                   std::to_string(lost["id"].get<int>()));
+
+  auto report = api_.post("/users/last-enterprise",
+                          {{"enterprise_uuid", lost["uuid"]}, {"source", "visible"}}, ana.token);
+  ASSERT_EQ(report.status, 403);
+  EXPECT_EQ(report.json()["data"]["suggested_enterprise"]["uuid"], kept["uuid"]);
+  const std::string lost_uuid = lost["uuid"];
+  EXPECT_EQ(api_.get("/users/last-enterprise?enterprise_uuid=" + lost_uuid, ana.token).status, 404);
+}
+
+TEST_F(CompaniesTest, CrossCompanyAccessIsRefused) {
+  const SignedIn ana = sign_up(api_, "ana@example.com");
+  const SignedIn bia = sign_up(api_, "bia@example.com");
+  const auto anas = create_company(ana, "Ana's");
+  const std::string uuid = anas["uuid"];
+  const std::string scope = "X-Enterprise-Id: " + uuid;
+
+  struct Case {
+    std::string what;
+    HttpResult result;
+    long status;
+  };
+  const std::vector<Case> cases = {
+      {"details", api_.get("/enterprise/" + uuid + "/uuid", bia.token), 403},
+      {"scope header", api_.get("/user-theme", bia.token, {scope}), 403},
+      {"scope header on preferences", api_.get("/enterprise/preferences", bia.token, {scope}), 403},
+      {"access list of another user",
+       api_.get("/user/access/enterprise/" + std::to_string(ana.id), bia.token), 403},
+      {"companies of another user",
+       api_.get("/enterprise/user?user_id=" + std::to_string(ana.id), bia.token), 403},
+      {"switch", api_.post("/users/switch-enterprise", {{"enterprise_id", anas["id"]}}, bia.token),
+       403},
+      {"unknown company",
+       api_.get("/enterprise/00000000-0000-4000-8000-000000000000/uuid", bia.token), 404},
+      {"exception path ignores the scope header", api_.get("/user-language", bia.token, {scope}),
+       200},
+      {"own scope", api_.get("/user-theme", ana.token, {scope}), 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.result.status, c.status) << c.result.body;
+  }
+}
+
+TEST_F(CompaniesTest, LayoutPreferencesPerCompany) {
+  const SignedIn ana = sign_up(api_, "ana@example.com");
+  const auto company = create_company(ana, "Acme");
+  const std::string scope = "X-Enterprise-Id: " + company["uuid"].get<std::string>();
+  const nlohmann::json layout = {{"my_tasks_style", {{"card_painel_size", "modal"}}}};
+  EXPECT_EQ(api_.call("PUT", "/enterprise/preferences", layout, ana.token, {scope}).status, 200);
+  EXPECT_EQ(api_.get("/enterprise/preferences", ana.token, {scope}).json()["data"], layout);
+  EXPECT_EQ(api_.call("PUT", "/enterprise/preferences",
+                      {{"my_tasks_style", {{"card_painel_size", "huge"}}}}, ana.token, {scope})
+                .status,
+            422);
+  EXPECT_EQ(api_.get("/enterprise/preferences", ana.token).status, 422);
+  const std::string color_path = "/user-icon-color/" + std::to_string(company["id"].get<int>());
+  EXPECT_EQ(api_.call("PUT", color_path, {{"color", "#112233"}}, ana.token).status, 200);
+  EXPECT_EQ(api_.call("PUT", color_path, {{"color", "red; drop"}}, ana.token).status, 422);
+}
+
+}  // namespace
+}  // namespace tovu::testing
