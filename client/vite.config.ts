@@ -23,6 +23,11 @@ export default defineConfig({
     outDir: `${clientDir}dist`,
     emptyOutDir: true,
     assetsDir: 'assets',
+    // dist/.vite/manifest.json: which chunks each screen loads (read by bench/client-bundle).
+    manifest: true,
+    // The entry holds React, the router, the cache and translations (~175 KB gzip); what counts is
+    // the compressed total per route, which bench/client-bundle/run checks against its budget.
+    chunkSizeWarningLimit: 700,
   },
   server: {
     host: '127.0.0.1',

@@ -13,5 +13,6 @@ export default defineConfig({
     reporters: junitFile ? ['default', 'junit'] : ['default'],
     outputFile: junitFile ? { junit: junitFile } : {},
     restoreMocks: true,
+    setupFiles: ['core/localisation/i18n-for-tests.ts'],
   },
 });

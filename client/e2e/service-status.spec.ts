@@ -2,26 +2,44 @@ import { expect, test, type Page } from '@playwright/test';
 
 const status = (page: Page) => page.getByTestId('service-status');
 
-test.describe('service status screen against the real service', () => {
-  for (const route of ['/', '/c/abc/e/def']) {
-    test(`shows the reachable service at ${route}`, async ({ page, request }) => {
-      const health = await request.get('/api/health');
-      expect(health.ok()).toBe(true);
-      const { version } = (await health.json()) as { version: string };
+test.describe('sign-in screen and service status against the real service', () => {
+  test('a visitor of / lands on the sign-in screen, which reaches the service', async ({
+    page,
+    request,
+  }) => {
+    const health = await request.get('/api/health');
+    expect(health.ok()).toBe(true);
+    const { version } = (await health.json()) as { version: string };
 
-      await page.goto(route);
-
-      await expect(page.locator('html')).toHaveAttribute('lang', 'pt-BR');
-      await expect(page.getByRole('heading', { name: 'Tovu' })).toBeVisible();
-      await expect(status(page)).toHaveAttribute('data-state', 'reachable');
-      await expect(status(page)).toContainText('Serviço disponível');
-      await expect(page.getByTestId('service-version')).toHaveText(version);
-    });
-  }
-
-  test('shows unreachable when the health check fails and recovers on retry', async ({ page }) => {
-    await page.route('**/api/health', (route) => route.abort('connectionrefused'));
     await page.goto('/');
+
+    await expect(page).toHaveURL(/\/login$/);
+    await expect(page.locator('html')).toHaveAttribute('lang', 'pt-BR');
+    await expect(page.locator('html')).toHaveClass(/force-light/);
+    await expect(page.getByRole('heading', { name: 'Entrar' })).toBeVisible();
+    await expect(status(page)).toHaveAttribute('data-state', 'reachable');
+    await expect(page.getByTestId('service-version')).toHaveText(version);
+  });
+
+  test('a deep address is served the application, which shows its not-found screen', async ({
+    page,
+  }) => {
+    await page.goto('/c/abc/e/def/nowhere');
+    await expect(page.getByRole('heading', { name: 'Página não encontrada' })).toBeVisible();
+  });
+
+  test('a signed-out visit to a guarded address remembers it for after sign-in', async ({
+    page,
+  }) => {
+    await page.goto('/verify-email?x=1');
+    await expect(page).toHaveURL(/\/login\?redirect=%2Fverify-email%3Fx%3D1$/);
+  });
+
+  test('the status screen shows unreachable when the check fails and recovers on retry', async ({
+    page,
+  }) => {
+    await page.route('**/api/health', (route) => route.abort('connectionrefused'));
+    await page.goto('/status');
 
     await expect(status(page)).toHaveAttribute('data-state', 'unreachable');
     await expect(status(page)).toContainText('Serviço indisponível');
@@ -42,25 +60,33 @@ test.describe('service status screen against the real service', () => {
     await page.addInitScript((serviceUrl) => {
       (globalThis as { __TOVU_RUNTIME__?: unknown }).__TOVU_RUNTIME__ = { serviceUrl };
     }, `${runtimeService}/`);
-    await page.route(`${runtimeService}/api/health`, (route) =>
-      route.fulfill({
-        json: { status: 'ok', name: 'tovu-service', version: '9.9.9-runtime' },
-        headers: { 'Access-Control-Allow-Origin': '*' },
-      }),
-    );
+    // Answered as the service would: credentialed CORS for the page's own origin.
+    await page.route(`${runtimeService}/api/**`, (route) => {
+      const origin = route.request().headers().origin ?? '';
+      return route.request().url().endsWith('/api/health')
+        ? route.fulfill({
+            json: { status: 'ok', name: 'tovu-service', version: '9.9.9-runtime' },
+            headers: {
+              'Access-Control-Allow-Origin': origin,
+              'Access-Control-Allow-Credentials': 'true',
+            },
+          })
+        : route.abort('connectionrefused');
+    });
 
-    await page.goto('/');
+    await page.goto('/login');
 
     await expect(status(page)).toHaveAttribute('data-state', 'reachable');
     await expect(page.getByTestId('service-version')).toHaveText('9.9.9-runtime');
   });
 
   test('serves translations and the site-association file unhashed', async ({ request }) => {
-    for (const language of ['pt-BR', 'en']) {
+    const expected = { 'pt-BR': 'Entrar', en: 'Sign in' };
+    for (const [language, title] of Object.entries(expected)) {
       const response = await request.get(`/locales/${language}/translation.json`);
       expect(response.ok()).toBe(true);
-      const catalogue = (await response.json()) as { service_status?: { retry?: string } };
-      expect(typeof catalogue.service_status?.retry).toBe('string');
+      const catalogue = (await response.json()) as { login_title?: string };
+      expect(catalogue.login_title).toBe(title);
     }
 
     const association = await request.get('/.well-known/app-site-association.json');

@@ -1,11 +1,21 @@
-import axios from 'axios';
+import { toast } from 'sonner';
 import { buildSettings } from '../config/build-settings';
+import { currentSocketId } from '../realtime/socket-id';
+import { ApiClient } from './api-client';
 
 /**
- * The one HTTP client of the page. Every service wrapper sends through it, so that what applies to
- * all requests (auth, scope headers, the socket id, expired-session handling) is added here once.
+ * The main API client of the page, shared by every domain's service wrapper. The session owner
+ * installs its sign-out as the logout handler as soon as it mounts.
  */
-export const httpClient = axios.create({
+export const apiClient = new ApiClient({
   baseURL: buildSettings.apiBaseUrl,
-  headers: { Accept: 'application/json' },
+  environment: {
+    localStorage: window.localStorage,
+    sessionStorage: window.sessionStorage,
+    currentPath: () => window.location.pathname,
+    socketId: currentSocketId,
+    notifyExpiredSession: (message) => {
+      toast.error(message);
+    },
+  },
 });

@@ -1,13 +1,26 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import '../../assets/styles/global.css';
-import { ServiceStatusScreen } from '../health/ServiceStatusScreen';
+// The long-lived services, created in this order when the entry script runs: the realtime
+// connection slots in first once it exists, then the main API client, the response cache with its
+// item index, and the translations.
+import '../api/main-api-client';
+import '../cache/response-cache';
+import { startTranslations } from '../localisation/i18n';
+import { applyThemeClass, getTheme } from '../preferences/theme-store';
+import { App } from './App';
+import { installModuleLoadRecovery } from './module-load-recovery';
+
+void startTranslations();
+installModuleLoadRecovery();
+// The stored theme before the first paint, so that a dark user sees no light flash.
+applyThemeClass(getTheme());
 
 const container = document.getElementById('root');
 if (!container) throw new Error('The entry page has no #root element');
 
 createRoot(container).render(
   <StrictMode>
-    <ServiceStatusScreen />
+    <App />
   </StrictMode>,
 );

@@ -43,7 +43,8 @@ export interface BuildSettings {
 }
 
 export const DEFAULT_API_BASE_URL = 'http://127.0.0.1:8787/api';
-export const DEFAULT_REALTIME_KEY = 'tovu';
+export const DEFAULT_REALTIME_KEY =
+  'aYz40Qj0ALnVdOoVHccwivPTuXKyLIe8JH5Zj9OlgIwCiDudJ2cAzCgQ798gmRzCQslHRPgiqwlI5GqjVJRTK3';
 
 function trimTrailingSlashes(value: string): string {
   return value.replace(/\/+$/, '');

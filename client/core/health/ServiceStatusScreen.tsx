@@ -1,15 +1,7 @@
 import logoUrl from '../../assets/favicon.svg';
-import { defaultCatalogue } from '../localisation/catalogues';
+import { useTranslation } from 'react-i18next';
 import { fetchHealth, type HealthLoader } from './health-service';
 import { useServiceHealth, type ServiceHealthState } from './use-service-health';
-
-const texts = defaultCatalogue.service_status;
-
-const STATE_LABEL: Record<ServiceHealthState['state'], string> = {
-  checking: texts.checking,
-  reachable: texts.reachable,
-  unreachable: texts.unreachable,
-};
 
 const STATE_DOT: Record<ServiceHealthState['state'], string> = {
   checking: 'bg-amber-400 animate-pulse',
@@ -22,8 +14,9 @@ export interface ServiceStatusScreenProps {
   readonly loadHealth?: HealthLoader;
 }
 
-/** First screen: tells whether the service answers and which version it runs. */
+/** Tells whether the service answers and which version it runs. */
 export function ServiceStatusScreen({ loadHealth = fetchHealth }: ServiceStatusScreenProps) {
+  const { t } = useTranslation();
   const { status, retry } = useServiceHealth(loadHealth);
 
   return (
@@ -31,7 +24,9 @@ export function ServiceStatusScreen({ loadHealth = fetchHealth }: ServiceStatusS
       <section className="w-full max-w-sm overflow-hidden rounded-2xl bg-white shadow-lg ring-1 ring-zinc-900/5 dark:bg-zinc-900 dark:ring-white/10">
         <header className="flex items-center gap-3 bg-brand px-6 py-5 text-white">
           <img src={logoUrl} alt="" className="size-9 rounded-lg ring-2 ring-white/30" />
-          <h1 className="text-2xl font-semibold tracking-tight">{texts.product_name}</h1>
+          <h1 className="text-2xl font-semibold tracking-tight">
+            {t('service_status.product_name')}
+          </h1>
         </header>
 
         <div className="space-y-4 px-6 py-6">
@@ -47,18 +42,20 @@ export function ServiceStatusScreen({ loadHealth = fetchHealth }: ServiceStatusS
                 aria-hidden="true"
                 className={`size-2.5 rounded-full ${STATE_DOT[status.state]}`}
               />
-              {STATE_LABEL[status.state]}
+              {t(`service_status.${status.state}`)}
             </p>
             {status.state === 'reachable' && (
               <p className="text-sm text-zinc-500 dark:text-zinc-400">
-                {texts.version}{' '}
+                {t('service_status.version')}{' '}
                 <span data-testid="service-version" className="font-mono">
                   {status.health.version}
                 </span>
               </p>
             )}
             {status.state === 'unreachable' && (
-              <p className="text-sm text-zinc-500 dark:text-zinc-400">{texts.unreachable_hint}</p>
+              <p className="text-sm text-zinc-500 dark:text-zinc-400">
+                {t('service_status.unreachable_hint')}
+              </p>
             )}
           </div>
 
@@ -68,7 +65,7 @@ export function ServiceStatusScreen({ loadHealth = fetchHealth }: ServiceStatusS
               onClick={retry}
               className="w-full rounded-lg bg-brand px-4 py-2 text-sm font-medium text-white transition-colors hover:bg-brand-strong focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-brand"
             >
-              {texts.retry}
+              {t('service_status.retry')}
             </button>
           )}
         </div>

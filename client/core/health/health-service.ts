@@ -1,4 +1,4 @@
-import { httpClient } from '../api/http-client';
+import { apiClient } from '../api/main-api-client';
 
 /** Answer of GET /health. */
 export interface ServiceHealth {
@@ -34,7 +34,7 @@ export function parseHealth(data: unknown): ServiceHealth {
 }
 
 export const fetchHealth: HealthLoader = async (options = {}) => {
-  const response = await httpClient.get<unknown>('/health', {
+  const response = await apiClient.get('/health', {
     timeout: HEALTH_TIMEOUT_MS,
     ...(options.signal ? { signal: options.signal } : {}),
   });

@@ -1,0 +1,22 @@
+import { lazy, type ComponentType } from 'react';
+import { recoverFromModuleLoadFailure } from './module-load-recovery';
+
+/**
+ * A screen in its own module, fetched the first time its route is entered. When the fetch fails
+ * the page reloads (at most once per ten seconds); otherwise the placeholder stays.
+ */
+export function lazyScreen<Module>(
+  load: () => Promise<Module>,
+  pick: (module: Module) => ComponentType,
+) {
+  return lazy(() =>
+    load().then(
+      (module) => ({ default: pick(module) }),
+      (error: unknown) => {
+        console.error('[Boot] screen module failed to load', error);
+        recoverFromModuleLoadFailure();
+        return new Promise<never>(() => undefined);
+      },
+    ),
+  );
+}

@@ -1,0 +1,70 @@
+import { useState, type SubmitEvent } from 'react';
+import { useTranslation } from 'react-i18next';
+import { Button } from '../../ui/Button';
+import { TextField } from '../../ui/TextField';
+
+const MIN_LENGTH = 6;
+
+/** The message key for a new password and its confirmation, or null when they are fine. */
+export function newPasswordProblem(password: string, confirm: string): string | null {
+  if (password.length < MIN_LENGTH || confirm.length < MIN_LENGTH) return 'password_min_length';
+  if (password !== confirm) return 'passwords_mismatch';
+  return null;
+}
+
+export interface NewPasswordFormProps {
+  /** Sends the new password; the form clears itself when it resolves true. */
+  readonly onSubmit: (password: string) => Promise<boolean>;
+}
+
+/** New password and its confirmation (forgotten password and reset by link). */
+export function NewPasswordForm({ onSubmit }: NewPasswordFormProps) {
+  const { t } = useTranslation();
+  const [password, setPassword] = useState('');
+  const [confirm, setConfirm] = useState('');
+  const [problem, setProblem] = useState<string | null>(null);
+  const [sending, setSending] = useState(false);
+
+  const submit = async (event: SubmitEvent<HTMLFormElement>) => {
+    event.preventDefault();
+    const found = newPasswordProblem(password, confirm);
+    setProblem(found);
+    if (found) return;
+    setSending(true);
+    const done = await onSubmit(password);
+    setSending(false);
+    if (done) {
+      setPassword('');
+      setConfirm('');
+    }
+  };
+
+  return (
+    <form noValidate onSubmit={(event) => void submit(event)} className="space-y-4">
+      <TextField
+        label={t('new_password_label')}
+        type="password"
+        name="new-password"
+        autoComplete="new-password"
+        value={password}
+        onChange={(event) => {
+          setPassword(event.target.value);
+        }}
+      />
+      <TextField
+        label={t('confirm_password_label')}
+        type="password"
+        name="confirm-password"
+        autoComplete="new-password"
+        value={confirm}
+        error={problem ? t(problem) : null}
+        onChange={(event) => {
+          setConfirm(event.target.value);
+        }}
+      />
+      <Button type="submit" loading={sending} className="w-full">
+        {t('change_password_button')}
+      </Button>
+    </form>
+  );
+}
