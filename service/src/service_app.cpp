@@ -14,6 +14,8 @@
 #include "core/health_routes.hpp"
 #include "core/staff.hpp"
 #include "http/server.hpp"
+#include "realtime/realtime_server.hpp"
+#include "realtime/secret_file.hpp"
 #include "settings.hpp"
 
 namespace tovu {
@@ -31,8 +33,9 @@ std::vector<db::Migration> all_migrations() {
   return core::core_migrations();
 }
 
-http::Router build_router(AppContext& context) {
+http::Router build_router(AppContext& context, realtime::RealtimeServer& realtime) {
   http::Router router;
+  realtime.register_routes(router);
   core::register_health_routes(router);
   core::register_account_routes(router, context);
   core::register_recovery_routes(router, context);
@@ -46,6 +49,16 @@ std::unique_ptr<outside::Mailer> make_mailer(const Settings& settings) {
   if (settings.smtp_url)
     return std::make_unique<outside::SmtpMailer>(*settings.smtp_url, settings.mail_from);
   return std::make_unique<outside::OutboxMailer>(settings.data_dir / "outbox", settings.mail_from);
+}
+
+realtime::RealtimeOptions realtime_options(const Settings& settings) {
+  realtime::RealtimeOptions options;
+  options.app_id = settings.realtime_app_id;
+  options.app_key = settings.realtime_key;
+  options.app_secret = realtime::load_or_create_secret(settings.data_dir / "realtime-secret");
+  options.activity_timeout = std::chrono::seconds(settings.realtime_activity_timeout);
+  options.threads = settings.threads;
+  return options;
 }
 
 int run_command(const Settings& settings, db::Database& database) {
@@ -79,6 +92,11 @@ int run_service(int argc, const char* const argv[]) {
     auto mailer = make_mailer(settings);
     auth::RateLimiter limiter;
     AppContext context{database, *mailer, limiter, settings.public_url};
+    realtime::RealtimeServer realtime(realtime_options(settings));
+    context.publish = [&realtime](const auto& channels, const auto& event, const auto& payload,
+                                  const auto& except_socket_id) {
+      realtime.publish(channels, event, payload, except_socket_id);
+    };
 
     http::ServerOptions options;
     options.host = settings.listen_host;
@@ -86,7 +104,8 @@ int run_service(int argc, const char* const argv[]) {
     options.threads = settings.threads;
     options.web_root = settings.web_root;
     options.allowed_origins = settings.allowed_origins;
-    http::Server server(options, build_router(context));
+    options.upgrades.push_back(realtime.websocket_route());
+    http::Server server(options, build_router(context, realtime));
     const std::string address =
         "http://" + settings.listen_host + ":" + std::to_string(server.port());
     if (context.public_url.empty())

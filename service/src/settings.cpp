@@ -1,5 +1,7 @@
 #include "settings.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <stdexcept>
@@ -57,10 +59,13 @@ std::string usage_text() {
   return "usage: tovu-service [--listen HOST:PORT] [--data-dir DIR] [--web-root DIR]\n"
          "                    [--allowed-origin ORIGIN]... [--public-url URL] [--smtp-url URL]\n"
          "                    [--mail-from ADDRESS] [--threads N]\n"
+         "                    [--realtime-app-id ID] [--realtime-key KEY]\n"
+         "                    [--realtime-activity-timeout SECONDS]\n"
          "       tovu-service [--data-dir DIR] staff add EMAIL [NAME]   (password on stdin)\n"
          "environment fallbacks: TOVU_LISTEN, TOVU_DATA_DIR, TOVU_WEB_ROOT,\n"
          "  TOVU_ALLOWED_ORIGINS (comma separated), TOVU_PUBLIC_URL, TOVU_SMTP_URL,\n"
-         "  TOVU_MAIL_FROM, TOVU_THREADS\n";
+         "  TOVU_MAIL_FROM, TOVU_THREADS, TOVU_REALTIME_APP_ID, TOVU_REALTIME_KEY,\n"
+         "  TOVU_REALTIME_ACTIVITY_TIMEOUT\n";
 }
 
 Settings parse_settings(int argc, const char* const argv[]) {
@@ -82,6 +87,12 @@ Settings parse_settings(int argc, const char* const argv[]) {
     settings.mail_from = *value;
   if (auto value = environment("TOVU_THREADS"))
     settings.threads = parse_number<unsigned>(*value, "thread count");
+  if (auto value = environment("TOVU_REALTIME_APP_ID"))
+    settings.realtime_app_id = *value;
+  if (auto value = environment("TOVU_REALTIME_KEY"))
+    settings.realtime_key = *value;
+  if (auto value = environment("TOVU_REALTIME_ACTIVITY_TIMEOUT"))
+    settings.realtime_activity_timeout = parse_number<unsigned>(*value, "activity timeout");
 
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -106,6 +117,12 @@ Settings parse_settings(int argc, const char* const argv[]) {
       settings.mail_from = std::string(value());
     } else if (arg == "--threads") {
       settings.threads = parse_number<unsigned>(value(), "thread count");
+    } else if (arg == "--realtime-app-id") {
+      settings.realtime_app_id = std::string(value());
+    } else if (arg == "--realtime-key") {
+      settings.realtime_key = std::string(value());
+    } else if (arg == "--realtime-activity-timeout") {
+      settings.realtime_activity_timeout = parse_number<unsigned>(value(), "activity timeout");
     } else if (arg.starts_with("--")) {
       throw std::invalid_argument("unknown option " + std::string(arg));
     } else {
@@ -114,6 +131,16 @@ Settings parse_settings(int argc, const char* const argv[]) {
   }
   if (settings.threads == 0)
     settings.threads = 1;
+  const auto letters_and_digits = [](const std::string& text) {
+    return !text.empty() && text.size() <= 128 &&
+           std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalnum(c); });
+  };
+  if (!letters_and_digits(settings.realtime_key))
+    throw std::invalid_argument("the realtime key holds letters and digits only");
+  if (!letters_and_digits(settings.realtime_app_id))
+    throw std::invalid_argument("the realtime app id holds letters and digits only");
+  if (settings.realtime_activity_timeout == 0)
+    throw std::invalid_argument("the realtime activity timeout is at least 1 second");
   return settings;
 }
 

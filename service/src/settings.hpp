@@ -7,6 +7,11 @@
 
 namespace tovu {
 
+// The realtime application key the web client uses unless configured otherwise. Public: it
+// names the application; the secret that signs subscriptions is generated per data directory.
+inline constexpr const char* kDefaultRealtimeKey =
+    "aYz40Qj0ALnVdOoVHccwivPTuXKyLIe8JH5Zj9OlgIwCiDudJ2cAzCgQ798gmRzCQslHRPgiqwlI5GqjVJRTK3";
+
 // The service's settings: command-line flags, each with an environment fallback.
 struct Settings {
   std::string listen_host = "127.0.0.1";
@@ -18,6 +23,9 @@ struct Settings {
   std::optional<std::string> smtp_url;  // mail goes to <data-dir>/outbox/ when unset
   std::string mail_from = "Tovu <no-reply@tovu.local>";
   unsigned threads = 4;
+  std::string realtime_app_id = "tovu";
+  std::string realtime_key = kDefaultRealtimeKey;
+  unsigned realtime_activity_timeout = 120;  // seconds of silence before a client is pinged
   std::vector<std::string> command;  // positional words: a subcommand such as "staff add EMAIL"
 };
 

@@ -12,6 +12,7 @@
 
 #include "http/http_error.hpp"
 #include "http/pipeline.hpp"
+#include "http/upgraded_connection.hpp"
 
 namespace tovu::http {
 
@@ -36,6 +37,36 @@ Request to_request(const bhttp::request<bhttp::string_body>& message, const std:
   request.body = message.body();
   request.remote_address = remote;
   return request;
+}
+
+bool is_upgrade(const bhttp::request<bhttp::string_body>& message) {
+  return message.method() == bhttp::verb::get &&
+         bhttp::token_list(message[bhttp::field::connection]).exists("upgrade") &&
+         !message[bhttp::field::upgrade].empty();
+}
+
+// The route whose pattern the path fits, filling the request's path parameters.
+const UpgradeRoute* find_upgrade(const std::vector<UpgradeRoute>& routes, Request& request) {
+  const auto parts = split_path(request.path);
+  for (const auto& route : routes) {
+    const auto segments = split_path(route.pattern);
+    if (segments.size() != parts.size())
+      continue;
+    std::map<std::string, std::string, std::less<>> params;
+    bool fits = true;
+    for (size_t i = 0; i < parts.size() && fits; ++i) {
+      const auto segment = segments[i];
+      if (segment.size() > 2 && segment.front() == '{' && segment.back() == '}')
+        params.emplace(std::string(segment.substr(1, segment.size() - 2)), std::string(parts[i]));
+      else
+        fits = segment == parts[i];
+    }
+    if (fits) {
+      request.path_params = std::move(params);
+      return &route;
+    }
+  }
+  return nullptr;
 }
 
 class Session : public std::enable_shared_from_this<Session> {
@@ -75,12 +106,29 @@ class Session : public std::enable_shared_from_this<Session> {
     const auto started = std::chrono::steady_clock::now();
     const auto& message = parser_->get();
     Request request = to_request(message, remote_);
+    if (is_upgrade(message)) {
+      if (const UpgradeRoute* route = find_upgrade(options_.upgrades, request))
+        return hand_over(*route, request);
+    }
     Response response = pipeline_.answer(request);
     const auto elapsed =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started);
     spdlog::info("{} {} {} {} {:.1f}ms", remote_, request.method, request.path, response.status,
                  elapsed.count());
     write(std::move(response), message.keep_alive(), message.method() == bhttp::verb::head);
+  }
+
+  // The upgrade handler owns the socket from here; this session ends.
+  void hand_over(const UpgradeRoute& route, Request& request) {
+    spdlog::info("{} {} {} upgrade", remote_, request.method, request.path);
+    stream_.expires_never();
+    UpgradedConnection connection{stream_.release_socket(),
+                                  beast::buffers_to_string(buffer_.data())};
+    try {
+      route.handler(request, std::move(connection));
+    } catch (const std::exception& error) {
+      spdlog::error("upgrade on {} failed: {}", request.path, error.what());
+    }
   }
 
   void reply_and_close(Response response) { write(std::move(response), false, false); }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,18 @@
 
 namespace tovu::http {
 
+struct UpgradedConnection;  // http/upgraded_connection.hpp
+
+// Takes over a connection whose upgrade request (a WebSocket handshake) named the route's path
+// pattern, such as "/app/{key}"; `request.path_params` holds the pattern's parameters. The
+// handler answers the upgrade itself and owns the socket from then on.
+using UpgradeHandler = std::function<void(Request& request, UpgradedConnection&& connection)>;
+
+struct UpgradeRoute {
+  std::string pattern;
+  UpgradeHandler handler;
+};
+
 struct ServerOptions {
   std::string host = "127.0.0.1";
   uint16_t port = 8787;  // 0 picks a free port
@@ -20,11 +33,13 @@ struct ServerOptions {
   std::chrono::seconds request_timeout{30};
   std::optional<std::filesystem::path> web_root;
   std::vector<std::string> allowed_origins;
+  std::vector<UpgradeRoute> upgrades;
 };
 
 // The HTTP/1.1 server: keep-alive connections, body and time limits, CORS, the contract's
 // failure answers, an access log without query strings (they may carry codes and tokens),
-// and the built web client for every path outside /api.
+// the built web client for every path outside /api, and upgrade requests on the upgrade routes
+// handed over to their handlers.
 class Server {
  public:
   Server(ServerOptions options, Router router);
