@@ -182,10 +182,12 @@ Response exchange_code(AppContext& context, Request& request) {
 }
 
 Response me(AppContext& context, Request& request) {
-  const auto caller = auth::require_user(context, request);
   auto& db = context.db();
-  json user = *user_record(db, caller.id);
-  user["preferences"] = preferences_of(db, caller.id);
+  auto read = db.read_transaction();
+  const auto caller = auth::require_user(context, request);
+  json preferences;
+  json user = *user_record(db, caller.id, &preferences);
+  user["preferences"] = std::move(preferences);
   user["presence"] = {{"status", user["status"]}, {"away_type", user["away_type"]}};
   return Response::json(user);
 }

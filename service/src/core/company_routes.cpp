@@ -21,8 +21,15 @@ namespace {
 
 const std::string kMemberCompanies =
     std::string("SELECT ") + kCompanyColumns +
-    ", m.role FROM enterprises e JOIN enterprise_members m ON m.enterprise_id = e.id "
-    "WHERE m.user_id = ? AND e.deleted_at IS NULL";
+    ", m.role, u.current_enterprise_id FROM enterprises e JOIN enterprise_members m ON "
+    "m.enterprise_id = e.id JOIN users u ON u.id = m.user_id WHERE m.user_id = ? AND "
+    "e.deleted_at IS NULL";
+
+json member_company(const db::Row& row) {
+  json record = company_record(row, row.optional_integer("current_enterprise_id"));
+  record["role"] = row.text("role");
+  return record;
+}
 
 std::optional<int64_t> current_company(db::Connection& db, int64_t user_id) {
   auto row = db.query_one("SELECT current_enterprise_id FROM users WHERE id = ?", {user_id});
@@ -34,18 +41,13 @@ std::optional<json> member_company_by_uuid(db::Connection& db, int64_t user_id,
   auto row = db.query_one(kMemberCompanies + " AND e.uuid = ?", {user_id, uuid});
   if (!row)
     return std::nullopt;
-  json record = company_record(*row, current_company(db, user_id));
-  record["role"] = row->text("role");
-  return record;
+  return member_company(*row);
 }
 
 std::vector<json> member_companies(db::Connection& db, int64_t user_id) {
-  const auto current = current_company(db, user_id);
   std::vector<json> companies;
   for (const auto& row : db.query(kMemberCompanies + " ORDER BY e.name, e.id", {user_id})) {
-    json record = company_record(row, current);
-    record["role"] = row.text("role");
-    companies.push_back(std::move(record));
+    companies.push_back(member_company(row));
   }
   return companies;
 }
@@ -72,6 +74,7 @@ void require_self(const auth::CurrentUser& caller, const std::string& id_text) {
 }
 
 Response company_details(AppContext& context, Request& request) {
+  auto read = context.db().read_transaction();
   const auto caller = auth::authenticate(context, request);
   auto company = member_company_by_uuid(context.db(), caller.user.id, request.param("uuid"));
   if (!company) {
@@ -232,9 +235,8 @@ Response create_company(AppContext& context, Request& request) {
   db.execute(
       "UPDATE users SET current_enterprise_id = COALESCE(current_enterprise_id, ?) WHERE id = ?",
       {id, caller.user.id});
-  auto row = db.query_one(kMemberCompanies + " AND e.id = ?", {caller.user.id, id});
-  json record = company_record(*row, current_company(db, caller.user.id));
-  record["role"] = "owner";
+  json record =
+      member_company(*db.query_one(kMemberCompanies + " AND e.id = ?", {caller.user.id, id}));
   tx.commit();
   json body = record;
   body["enterprise"] = record;

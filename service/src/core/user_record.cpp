@@ -23,7 +23,8 @@ nlohmann::json nullable(const db::Row& row, std::string_view column) {
 
 }  // namespace
 
-std::optional<nlohmann::json> user_record(db::Connection& db, int64_t user_id) {
+std::optional<nlohmann::json> user_record(db::Connection& db, int64_t user_id,
+                                          nlohmann::json* preferences) {
   auto row = db.query_one(
       "SELECT u.*, e.uuid AS current_enterprise_uuid, le.uuid AS last_enterprise_uuid "
       "FROM users u LEFT JOIN enterprises e ON e.id = u.current_enterprise_id "
@@ -34,6 +35,10 @@ std::optional<nlohmann::json> user_record(db::Connection& db, int64_t user_id) {
     return std::nullopt;
   const auto photo = nullable(*row, "profile_photo_path");
   const std::string name = row->text("name");
+  if (preferences != nullptr) {
+    *preferences = {{"language", row->text("language")},
+                    {"desktop_theme", row->text("desktop_theme")}};
+  }
   return nlohmann::json{
       {"id", row->integer("id")},
       {"uuid", row->text("uuid")},

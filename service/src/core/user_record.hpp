@@ -10,8 +10,10 @@
 
 namespace tovu::core {
 
-// The user record as the client reads it, or nothing for an unknown user.
-std::optional<nlohmann::json> user_record(db::Connection& db, int64_t user_id);
+// The user record as the client reads it, or nothing for an unknown user. With `preferences`,
+// also fills in the user's `language` and `desktop_theme` from the same read.
+std::optional<nlohmann::json> user_record(db::Connection& db, int64_t user_id,
+                                          nlohmann::json* preferences = nullptr);
 nlohmann::json preferences_of(db::Connection& db, int64_t user_id);
 // The company record as the client reads it.
 nlohmann::json company_record(const db::Row& row, std::optional<int64_t> default_company_id = {});

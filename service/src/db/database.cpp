@@ -85,6 +85,18 @@ void Transaction::commit() {
   done_ = true;
 }
 
+ReadTransaction::ReadTransaction(Connection& connection) : connection_(&connection) {
+  connection_->execute("BEGIN");
+}
+
+ReadTransaction::~ReadTransaction() {
+  try {
+    connection_->execute("COMMIT");
+  } catch (...) {
+    // Nothing was written; a failed end of a read leaves nothing behind.
+  }
+}
+
 Connection::Connection(const std::filesystem::path& file) {
   if (sqlite3_open_v2(file.c_str(), &handle_,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -96,12 +108,12 @@ Connection::Connection(const std::filesystem::path& file) {
   sqlite3_busy_timeout(handle_, 5000);
   exec_script(
       "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;"
-      "PRAGMA temp_store=MEMORY;");
+      "PRAGMA temp_store=MEMORY; PRAGMA mmap_size=268435456; PRAGMA cache_size=-16000;");
 }
 
 Connection::~Connection() {
-  for (auto& [sql, statement] : statements_)
-    sqlite3_finalize(statement);
+  for (auto& [sql, prepared] : statements_)
+    sqlite3_finalize(prepared.statement);
   sqlite3_close(handle_);
 }
 
@@ -114,11 +126,11 @@ void Connection::exec_script(std::string_view sql) {
   }
 }
 
-sqlite3_stmt* Connection::prepare(std::string_view sql) {
-  auto found = statements_.find(std::string(sql));
+Connection::Prepared& Connection::prepare(std::string_view sql) {
+  auto found = statements_.find(sql);
   if (found != statements_.end()) {
-    sqlite3_reset(found->second);
-    sqlite3_clear_bindings(found->second);
+    sqlite3_reset(found->second.statement);
+    sqlite3_clear_bindings(found->second.statement);
     return found->second;
   }
   sqlite3_stmt* statement = nullptr;
@@ -126,8 +138,10 @@ sqlite3_stmt* Connection::prepare(std::string_view sql) {
                          SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
     fail(handle_, "prepare");
   }
-  statements_.emplace(std::string(sql), statement);
-  return statement;
+  auto names = std::make_shared<std::vector<std::string>>();
+  for (int i = 0; i < sqlite3_column_count(statement); ++i)
+    names->emplace_back(sqlite3_column_name(statement, i));
+  return statements_.emplace(std::string(sql), Prepared{statement, std::move(names)}).first->second;
 }
 
 namespace {
@@ -159,7 +173,7 @@ void bind_all(sqlite3* handle, sqlite3_stmt* statement, const std::vector<Value>
 }  // namespace
 
 int64_t Connection::execute(std::string_view sql, const std::vector<Value>& params) {
-  sqlite3_stmt* statement = prepare(sql);
+  sqlite3_stmt* statement = prepare(sql).statement;
   bind_all(handle_, statement, params);
   int rc;
   while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
@@ -171,12 +185,11 @@ int64_t Connection::execute(std::string_view sql, const std::vector<Value>& para
 }
 
 std::vector<Row> Connection::query(std::string_view sql, const std::vector<Value>& params) {
-  sqlite3_stmt* statement = prepare(sql);
+  Prepared& prepared = prepare(sql);
+  sqlite3_stmt* statement = prepared.statement;
   bind_all(handle_, statement, params);
   const int columns = sqlite3_column_count(statement);
-  auto names = std::make_shared<std::vector<std::string>>();
-  for (int i = 0; i < columns; ++i)
-    names->emplace_back(sqlite3_column_name(statement, i));
+  const auto& names = prepared.column_names;
   std::vector<Row> rows;
   int rc;
   while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {

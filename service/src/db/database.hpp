@@ -52,6 +52,18 @@ class Transaction {
   bool done_ = false;
 };
 
+// One consistent snapshot for several reads (and one lock round instead of one per query).
+class ReadTransaction {
+ public:
+  explicit ReadTransaction(Connection& connection);
+  ~ReadTransaction();
+  ReadTransaction(const ReadTransaction&) = delete;
+  ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+ private:
+  Connection* connection_;
+};
+
 // A SQLite connection with its prepared statements kept for reuse. Used by one thread at a time.
 class Connection {
  public:
@@ -68,11 +80,20 @@ class Connection {
   std::optional<Row> query_one(std::string_view sql, const std::vector<Value>& params = {});
   int64_t last_insert_id() const;
   Transaction transaction() { return Transaction(*this); }
+  ReadTransaction read_transaction() { return ReadTransaction(*this); }
 
  private:
-  sqlite3_stmt* prepare(std::string_view sql);
+  struct Prepared {
+    sqlite3_stmt* statement;
+    std::shared_ptr<const std::vector<std::string>> column_names;  // shared by every row
+  };
+  Prepared& prepare(std::string_view sql);
   sqlite3* handle_ = nullptr;
-  std::unordered_map<std::string, sqlite3_stmt*> statements_;
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_map<std::string, Prepared, TextHash, std::equal_to<>> statements_;
 };
 
 struct Migration {
