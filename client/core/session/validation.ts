@@ -6,6 +6,9 @@ const PHONE = /^\+[1-9]\d{1,14}$/;
 const LETTER = /\p{L}/u;
 const DIGIT = /\d/;
 
+/** The phone field starts on Brazil's country code; alone it counts as no phone. */
+export const PHONE_FIELD_PREFIX = '+55 ';
+
 export function isValidEmail(value: string): boolean {
   return EMAIL.test(value.trim());
 }
@@ -53,7 +56,8 @@ export function openSignUpErrors(form: OpenSignUpForm): Partial<Record<OpenSignU
   const errors: Partial<Record<OpenSignUpField, string>> = {};
   if (form.name.trim() === '') errors.name = 'error_name_required';
   if (!isValidEmail(form.email)) errors.email = 'error_email_invalid';
-  if (compactPhone(form.phone) === '' || compactPhone(form.phone) === '+') {
+  const phone = compactPhone(form.phone);
+  if (phone === '' || phone === '+' || phone === compactPhone(PHONE_FIELD_PREFIX)) {
     errors.phone = 'error_phone_required';
   } else if (!isValidPhone(form.phone)) errors.phone = 'error_phone_invalid';
   if (!isAcceptedSignUpPassword(form.password)) errors.password = 'error_password_requirements';

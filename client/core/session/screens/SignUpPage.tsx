@@ -12,9 +12,13 @@ import { useAuth } from '../auth-context';
 import { authService } from '../auth-service';
 import { markWelcomeOnboarding } from '../auth-storage';
 import { useInvitedEmail } from '../use-invited-email';
-import { compactPhone, openSignUpErrors, type OpenSignUpField } from '../validation';
+import {
+  compactPhone,
+  openSignUpErrors,
+  PHONE_FIELD_PREFIX,
+  type OpenSignUpField,
+} from '../validation';
 
-const BRAZIL_PREFIX = '+55 ';
 const FIELDS: readonly OpenSignUpField[] = [
   'name',
   'email',
@@ -56,7 +60,7 @@ export function SignUpPage() {
   const [typedEmail, setEmail] = useState('');
   // The invitation's address, once known, replaces what was typed.
   const email = invitedEmail ?? typedEmail;
-  const [phone, setPhone] = useState(BRAZIL_PREFIX);
+  const [phone, setPhone] = useState(PHONE_FIELD_PREFIX);
   const [password, setPassword] = useState('');
   const [confirm, setConfirm] = useState('');
   const [terms, setTerms] = useState(false);
