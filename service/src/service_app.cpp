@@ -14,6 +14,7 @@
 #include "core/health_routes.hpp"
 #include "core/staff.hpp"
 #include "http/server.hpp"
+#include "realtime/broadcasting_auth.hpp"
 #include "realtime/realtime_server.hpp"
 #include "realtime/secret_file.hpp"
 #include "settings.hpp"
@@ -36,6 +37,7 @@ std::vector<db::Migration> all_migrations() {
 http::Router build_router(AppContext& context, realtime::RealtimeServer& realtime) {
   http::Router router;
   realtime.register_routes(router);
+  realtime::register_broadcasting_auth(router, context, realtime);
   core::register_health_routes(router);
   core::register_account_routes(router, context);
   core::register_recovery_routes(router, context);

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "realtime/channel_name.hpp"
+#include "realtime/channel_rules.hpp"
 #include "realtime/client_session.hpp"
 #include "realtime/events_api.hpp"
 #include "realtime/presence_roster.hpp"
@@ -150,6 +151,45 @@ TEST(RealtimePresenceRoster, CountsMembersPerUser) {
   EXPECT_EQ(roster.member_count(channel), 1u);
   EXPECT_TRUE(roster.leave(channel, "9"));
   EXPECT_EQ(roster.roster(channel)["count"], 0);
+}
+
+// User 7, member of companies 3 and 4.
+struct MemberOfThreeAndFour : ChannelAccess {
+  int64_t user_id() const override { return 7; }
+  bool is_company_member(int64_t company_id) const override {
+    return company_id == 3 || company_id == 4;
+  }
+};
+
+TEST(RealtimeChannelRules, LetInOnlyWhoMayJoin) {
+  struct Case {
+    std::string channel;
+    bool allowed;
+  };
+  const std::vector<Case> cases = {
+      {"private-user.7", true},
+      {"private-user.8", false},
+      {"private-user.07", false},
+      {"private-user.7.x", false},
+      {"private-user.", false},
+      {"private-enterprise.3", true},
+      {"private-enterprise.5", false},
+      {"presence-enterprise.4", true},
+      {"presence-enterprise.5", false},
+      {"private-enterprise.3.user.7", true},
+      {"private-enterprise.3.user.8", false},
+      {"private-enterprise.5.user.7", false},
+      {"private-enterprise.-3", false},
+      {"private-enterprise.3.environment.1", false},  // no rule yet: refused
+      {"presence-enterprise.3.note.1", false},
+      {"private-anything", false},
+      {"updates", false},
+  };
+  const MemberOfThreeAndFour access;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.channel);
+    EXPECT_EQ(may_join(c.channel, access), c.allowed);
+  }
 }
 
 std::string masked_frame(uint8_t first_byte, std::string_view payload) {

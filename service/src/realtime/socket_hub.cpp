@@ -161,7 +161,7 @@ class Connection final : public std::enable_shared_from_this<Connection>, privat
       return;
     if (queued_bytes_ + frame->size() > hub_.options.max_queued_bytes) {
       return begin_close(static_cast<uint16_t>(code::kOverCapacity),
-                         "Over capacity: the connection cannot keep up");
+                         "Over capacity: the connection cannot keep up", true);
     }
     queued_bytes_ += frame->size();
     pending_.push_back(std::move(frame));
@@ -342,15 +342,18 @@ class Connection final : public std::enable_shared_from_this<Connection>, privat
     arm_timer(pong_timeout);
   }
 
-  // Sends a close frame after whatever is being written; queued events are dropped. The
-  // subscriptions end at once, outside any delivery loop that may be running.
-  void begin_close(uint16_t code, std::string_view reason) {
+  // Sends a close frame after what is queued (or, for a consumer that fell behind, after what
+  // is being written). The subscriptions end at once, outside any delivery loop that may be
+  // running.
+  void begin_close(uint16_t code, std::string_view reason, bool drop_queued = false) {
     if (closing_ || finished_)
       return;
     closing_ = true;
-    for (const auto& frame : pending_)
-      queued_bytes_ -= std::min(queued_bytes_, frame->size());
-    pending_.clear();
+    if (drop_queued) {
+      for (const auto& frame : pending_)
+        queued_bytes_ -= std::min(queued_bytes_, frame->size());
+      pending_.clear();
+    }
     pending_.push_back(std::make_shared<const std::string>(ws::encode_close(code, reason)));
     if (!write_in_flight_)
       flush();
