@@ -14,7 +14,8 @@ describe('the host window shows the embedded client', () => {
 
   it('opens the entry page on the custom scheme and reaches the service', async () => {
     await waitForServiceState(host.session, 'reachable');
-    assert.equal(await host.session.url(), `${APP_ORIGIN}/index.html`);
+    // The entry page opens at the root; the client's router then shows its first screen.
+    assert.ok((await host.session.url()).startsWith(`${APP_ORIGIN}/`));
     const status = await host.session.find('[data-testid="service-status"]');
     assert.match(await host.session.text(status), /1\.0\.34/);
   });
@@ -42,10 +43,19 @@ describe('the host window shows the embedded client', () => {
     assert.deepEqual(answer.value.script, [200, 'text/javascript']);
   });
 
-  it('answers a deep route with the entry page', async () => {
-    await host.session.navigate(`${APP_ORIGIN}/c/42/messages?x=1`);
+  it('answers a deep route with the entry page, where the client routes on', async () => {
+    const answer = await host.session.executeAsync(async () => {
+      const [entry, deep] = await Promise.all(
+        ['/', '/c/42/e/7/board?view=list'].map((path) => fetch(path)),
+      );
+      return {
+        type: deep.headers.get('content-type'),
+        same: (await entry.text()) === (await deep.text()),
+      };
+    });
+    assert.deepEqual(answer.value, { type: 'text/html', same: true });
+    await host.session.navigate(`${APP_ORIGIN}/status`);
     await waitForServiceState(host.session, 'reachable');
-    const title = await host.session.execute(() => document.documentElement.lang);
-    assert.equal(title, 'pt-BR');
+    assert.equal(await host.session.url(), `${APP_ORIGIN}/status`);
   });
 });

@@ -79,9 +79,10 @@ export class Driver {
   }
 }
 
-async function request(method, url, body) {
+async function request(method, url, body, timeoutMs = 60000) {
   const res = await fetch(url, {
     method,
+    signal: AbortSignal.timeout(timeoutMs),
     headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
     body: body === undefined ? undefined : JSON.stringify(body),
   });

@@ -1,5 +1,8 @@
 #include "config_record.h"
 
+#include "granted_operations.h"
+#include "plugins/host_plugins.h"
+
 #include <glib.h>
 
 #include <cstdlib>
@@ -88,6 +91,8 @@ shell::ShellConfig ConfigRecord::shell_config() const {
   config.version = std::string(identity.version);
   config.windows = windows;
   config.assets = assets;
+  config.capability = capability;
+  config.plugin_config = plugins::plugin_config(plugins);
   return config;
 }
 
@@ -99,17 +104,30 @@ ConfigRecord build_config_record() {
       .identity = identity(),
       .build = {"../dist", "http://localhost:5174/"},
       .windows = {main_window()},
-      .updater =
+      .plugins =
           {
-              .endpoints = {std::string("https://") + TOVU_UPDATE_HOST +
-                            "/api/desktop/updates/{{target}}-{{arch}}/{{current_version}}"},
-              .pubkey = TOVU_UPDATE_PUBKEY,
-              .windows_install_mode = "passive",
+              .updater =
+                  {
+                      .endpoints = {std::string("https://") + TOVU_UPDATE_HOST +
+                                    "/api/desktop/updates/{{target}}-{{arch}}/"
+                                    "{{current_version}}"},
+                      .pubkey = TOVU_UPDATE_PUBKEY,
+                      .windows_install_mode = "passive",
+                  },
+              .deep_link = {{"tovu"}},
+              .log = {.level = "info", .target = "log_dir", .console = false},
+              .window_state = {.all_state_flags = true, .excluded_windows = {}},
           },
-      .deep_link = {{"tovu"}},
+      .capability =
+          {
+              .identifier = "main-capability",
+              .windows = {std::string(kMainWindowLabel)},
+              .local_only = true,
+              .operations = granted_operations(),
+          },
       .assets = &shell::embedded_asset_map(),
   };
-  check_update_pubkey(record.updater.pubkey);
+  check_update_pubkey(record.plugins.updater.pubkey);
   check_assets(*record.assets);
   return record;
 }

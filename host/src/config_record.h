@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "plugins/plugin_settings.h"
 #include "shell/application.h"
 #include "shell/asset_map.h"
 #include "shell/window_settings.h"
@@ -33,23 +34,13 @@ struct BuildSettings {
   std::string_view dev_url;        // development builds only
 };
 
-struct UpdaterSettings {
-  std::vector<std::string> endpoints;  // with {{target}}, {{arch}}, {{current_version}}
-  std::string pubkey;                  // Base64 of the two-line minisign public-key text
-  std::string_view windows_install_mode;
-};
-
-struct DeepLinkSettings {
-  std::vector<std::string_view> desktop_schemes;
-};
-
 // Everything about the host that is settled before it runs. Built once per run, immutable after.
 struct ConfigRecord {
   Identity identity;
   BuildSettings build;
   std::vector<shell::WindowSettings> windows;
-  UpdaterSettings updater;
-  DeepLinkSettings deep_link;
+  plugins::PluginSettings plugins;
+  shell::Capability capability;  // what the main window's pages may call
   const shell::AssetMap* assets = nullptr;
 
   shell::ShellConfig shell_config() const;

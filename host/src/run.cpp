@@ -3,13 +3,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "config_record.h"
+#include "host_commands.h"
 #include "launch_options.h"
 #include "page_runtime.h"
+#include "platform/linux/xdg_url_opener.h"
+#include "plugins/host_plugins.h"
+#include "presence_responder.h"
 #include "shell/application.h"
 #include "stack_thread.h"
 
@@ -55,9 +60,19 @@ int run(int argc, char** argv) {
     return 2;
   }
 
+  auto opener = std::make_shared<platform::XdgUrlOpener>();
+  const auto open_url = [opener](const std::string& url) { return opener->open(url); };
+
   // 1. Builder.
   shell::AppBuilder builder;
   builder.page_script(page_runtime_script(options.service_url));
+  builder.on_external_link([open_url](const std::string& url) { open_url(url); });
+  // 2. The host's commands.
+  builder.invoke_handler(host_commands());
+  // 3. The plugins, in their order; their settings come with the record at step 7.
+  for (auto& plugin : plugins::host_plugins({.open_url = open_url})) {
+    builder.plugin(std::move(plugin));
+  }
   // 4. Window events; 5. setup hook.
   builder.on_window_event(&on_window_event);
   builder.setup(&setup);

@@ -3,6 +3,7 @@
 #include <array>
 #include <stdexcept>
 
+#include "shell/core_operations.h"
 #include "shell/scheme_handler.h"
 
 namespace tovu::shell {
@@ -14,6 +15,21 @@ std::string user_dir(const char* base, const std::string& app_id) {
 }
 
 }  // namespace
+
+AppBuilder& AppBuilder::invoke_handler(CommandTable commands) {
+  commands_ = std::move(commands);
+  return *this;
+}
+
+AppBuilder& AppBuilder::plugin(Plugin plugin) {
+  plugins_.push_back(std::move(plugin));
+  return *this;
+}
+
+AppBuilder& AppBuilder::on_external_link(std::function<void(const std::string&)> open) {
+  open_external_ = std::move(open);
+  return *this;
+}
 
 AppBuilder& AppBuilder::on_window_event(WindowEventHandler handler) {
   window_event_handler_ = std::move(handler);
@@ -45,6 +61,20 @@ std::unique_ptr<App> AppBuilder::build(ShellConfig config, RuntimeOptions option
 
 App::App(AppBuilder builder, ShellConfig config, RuntimeOptions options)
     : builder_(std::move(builder)), config_(std::move(config)), options_(options) {
+  // The shell's own operation areas first, then the host's plugins in their order.
+  for (auto& area : core_operations(config_)) {
+    plugins_.add(std::move(area));
+  }
+  for (auto& plugin : builder_.plugins_) {
+    if (const auto config = config_.plugin_config.find(plugin.name);
+        config != config_.plugin_config.end()) {
+      plugin.config = config->second;
+    }
+    plugins_.add(std::move(plugin));
+  }
+  builder_.plugins_.clear();
+  dispatcher_ = std::make_unique<BridgeDispatcher>(make_bridge_token(), builder_.commands_,
+                                                   plugins_, config_.capability);
   // A second launch hands its URIs to the running instance and exits. Under automation every
   // launch is its own instance, so a WebDriver session never lands in someone else's window.
   auto flags = static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_OPEN |
@@ -56,6 +86,7 @@ App::App(AppBuilder builder, ShellConfig config, RuntimeOptions options)
 }
 
 App::~App() {
+  page_bridge_.reset();
   main_window_.reset();
   if (context_) {
     g_signal_handlers_disconnect_by_data(context_.get(), this);
@@ -161,8 +192,9 @@ bool App::ensure_main_window() {
   for (const auto& source : builder_.page_scripts_) {
     main_window_->add_own_page_script(source);
   }
+  page_bridge_ = std::make_unique<PageBridge>(*main_window_, *this, *dispatcher_);
   const WindowSettings& settings = main_window_->settings();
-  main_window_->load(std::string(kAppOrigin) + "/" + std::string(settings.page));
+  main_window_->load(page_url(settings.page));
   if (settings.visible) {
     main_window_->show();
   }
@@ -195,10 +227,22 @@ void App::on_activate(GApplication* /*application*/, gpointer self) {
   }
 }
 
-void App::on_open(GApplication* /*application*/, GFile** /*files*/, gint /*n_files*/,
-                  const gchar* /*hint*/, gpointer self) {
+void App::on_open(GApplication* /*application*/, GFile** files, gint n_files, const gchar* /*hint*/,
+                  gpointer self) {
   auto* app = static_cast<App*>(self);
   app->ensure_main_window();
+  // Links into the application reach the page as one event carrying their list; the bridge
+  // holds it until the page is ready, so a link that started the application is not lost.
+  Json urls = Json::array();
+  for (gint i = 0; i < n_files; ++i) {
+    if (g_file_has_uri_scheme(files[i], "tovu")) {
+      const GCharPtr uri(g_file_get_uri(files[i]));
+      urls.push_back(uri.get());
+    }
+  }
+  if (!urls.empty()) {
+    app->emit(kDeepLinkEvent, urls);
+  }
 }
 
 void App::on_automation_started(WebKitWebContext* /*context*/, WebKitAutomationSession* session,

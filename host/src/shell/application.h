@@ -4,17 +4,26 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "shell/asset_map.h"
+#include "shell/bridge_dispatcher.h"
+#include "shell/command_table.h"
 #include "shell/gobject_ptr.h"
 #include "shell/handles.h"
 #include "shell/main_window.h"
+#include "shell/page_bridge.h"
+#include "shell/permission_table.h"
+#include "shell/plugin_registry.h"
 #include "shell/window_settings.h"
 
 namespace tovu::shell {
+
+// The event that carries links into the application (`tovu:` URLs) to the page.
+inline constexpr std::string_view kDeepLinkEvent = "deep-link";
 
 struct WindowEvent {
   enum class Kind { close_requested };
@@ -42,6 +51,8 @@ struct ShellConfig {
   std::string version;
   std::vector<WindowSettings> windows;  // the first entry is the main window
   const AssetMap* assets = nullptr;
+  Capability capability;  // what the windows' pages may call beyond the host's own commands
+  std::map<std::string, Json, std::less<>> plugin_config;  // settings by plugin name
 };
 
 struct RuntimeOptions {
@@ -53,6 +64,12 @@ class App;
 // Collects the host's handlers; build() turns them and the configuration into an application.
 class AppBuilder {
  public:
+  // The host's own commands, served by name; any other plain name is an unknown command.
+  AppBuilder& invoke_handler(CommandTable commands);
+  // Plugins, in registration order.
+  AppBuilder& plugin(Plugin plugin);
+  // Opens a link the user followed out of the host's pages.
+  AppBuilder& on_external_link(std::function<void(const std::string&)> open);
   AppBuilder& on_window_event(WindowEventHandler handler);
   AppBuilder& setup(SetupHook hook);
   // Source of a script run at document start in the top frame of the host's own pages only.
@@ -62,6 +79,9 @@ class AppBuilder {
 
  private:
   friend class App;
+  CommandTable commands_;
+  std::vector<Plugin> plugins_;
+  std::function<void(const std::string&)> open_external_;
   WindowEventHandler window_event_handler_;
   SetupHook setup_hook_;
   std::vector<std::string> page_scripts_;
@@ -104,7 +124,10 @@ class App final : public AppHandle {
   RunEventHandler run_event_handler_;
   GObjectPtr<GtkApplication> application_;
   GObjectPtr<WebKitWebContext> context_;
+  PluginRegistry plugins_;
+  std::unique_ptr<BridgeDispatcher> dispatcher_;
   std::unique_ptr<MainWindow> main_window_;
+  std::unique_ptr<PageBridge> page_bridge_;
 };
 
 }  // namespace tovu::shell

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "shell/json.h"
 
@@ -13,6 +15,12 @@ class Window {
   virtual ~Window() = default;
   virtual std::string_view label() const = 0;
   virtual bool is_visible() const = 0;
+  virtual bool is_focused() const = 0;
+  virtual bool is_minimized() const = 0;
+  virtual bool is_maximized() const = 0;
+  virtual std::string title() const = 0;
+  // Size of the window in logical pixels, title bar included.
+  virtual std::pair<int, int> size() const = 0;
   virtual void show() = 0;
   virtual void hide() = 0;
   virtual void set_focus() = 0;

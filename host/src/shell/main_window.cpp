@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "shell/navigation_policy.h"
 #include "shell/scheme_handler.h"
 
 namespace tovu::shell {
@@ -75,6 +76,8 @@ MainWindow::MainWindow(GtkApplication* application, WebKitWebContext* context,
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(&MainWindow::on_delete_event), this);
   g_signal_connect(web_view_, "close", G_CALLBACK(&MainWindow::on_web_view_close), this);
+  g_signal_connect(web_view_, "decide-policy", G_CALLBACK(&MainWindow::on_decide_policy), this);
+  g_signal_connect(web_view_, "create", G_CALLBACK(&MainWindow::on_create), this);
 
   if (settings_.maximized) {
     gtk_window_maximize(window_);
@@ -123,6 +126,31 @@ bool MainWindow::is_visible() const {
   return gtk_widget_get_visible(GTK_WIDGET(window_)) != 0;
 }
 
+bool MainWindow::is_focused() const {
+  return gtk_window_is_active(window_) != 0;
+}
+
+bool MainWindow::is_minimized() const {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  return gdk != nullptr && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+}
+
+bool MainWindow::is_maximized() const {
+  return gtk_window_is_maximized(window_) != 0;
+}
+
+std::string MainWindow::title() const {
+  const char* title = gtk_window_get_title(window_);
+  return title != nullptr ? title : "";
+}
+
+std::pair<int, int> MainWindow::size() const {
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(window_, &width, &height);
+  return {width, height};
+}
+
 void MainWindow::show() {
   gtk_widget_show(GTK_WIDGET(window_));
 }
@@ -157,6 +185,38 @@ void MainWindow::on_web_view_close(WebKitWebView* /*view*/, gpointer self) {
   if (window->callbacks_.on_view_close) {
     window->callbacks_.on_view_close(*window);
   }
+}
+
+// Every frame may show only the host's own pages; see decide_navigation.
+gboolean MainWindow::on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision,
+                                      WebKitPolicyDecisionType type, gpointer self) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;  // responses keep WebKit's default handling
+  }
+  auto* window = static_cast<MainWindow*>(self);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string target = uri != nullptr ? uri : "";
+  const bool gesture = webkit_navigation_action_is_user_gesture(action) != 0;
+  const NavigationVerdict verdict = decide_navigation(target, gesture);
+  // The host opens no second window: a new-window request never proceeds inside.
+  if (verdict == NavigationVerdict::allow &&
+      type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  webkit_policy_decision_ignore(decision);
+  if (verdict == NavigationVerdict::open_outside && window->callbacks_.open_external) {
+    window->callbacks_.open_external(target);
+  }
+  return TRUE;
+}
+
+GtkWidget* MainWindow::on_create(WebKitWebView* /*view*/, WebKitNavigationAction* /*action*/,
+                                 gpointer /*self*/) {
+  return nullptr;  // no second window; links that open one were already sent outside
 }
 
 }  // namespace tovu::shell

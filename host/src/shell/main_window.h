@@ -19,6 +19,8 @@ struct MainWindowCallbacks {
   std::function<bool(class MainWindow&)> on_close_request;
   // The page or an automation session asked the view itself to close.
   std::function<void(class MainWindow&)> on_view_close;
+  // A link the user followed out of the host's pages (http, https, mailto, tel).
+  std::function<void(const std::string& uri)> open_external;
   // Bridge delivery of an event to this window's page; empty until a bridge is attached.
   std::function<void(std::string_view event, const Json& payload)> emit;
 };
@@ -48,6 +50,11 @@ class MainWindow final : public Window {
 
   std::string_view label() const override { return settings_.label; }
   bool is_visible() const override;
+  bool is_focused() const override;
+  bool is_minimized() const override;
+  bool is_maximized() const override;
+  std::string title() const override;
+  std::pair<int, int> size() const override;
   void show() override;
   void hide() override;
   void set_focus() override;
@@ -57,6 +64,9 @@ class MainWindow final : public Window {
  private:
   static gboolean on_delete_event(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void on_web_view_close(WebKitWebView* view, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+  static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
 
   WindowSettings settings_;
   MainWindowCallbacks callbacks_;

@@ -77,6 +77,11 @@ void serve(WebKitURISchemeRequest* request, gpointer user_data) {
 
 }  // namespace
 
+std::string page_url(std::string_view page) {
+  const std::string root = std::string(kAppOrigin) + "/";
+  return page == "index.html" ? root : root + std::string(page);
+}
+
 void register_app_scheme(WebKitWebContext* context, const AssetMap& assets) {
   const std::string scheme(kAppScheme);
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), &serve,

@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <string>
 #include <string_view>
 
 #include "shell/asset_map.h"
@@ -12,6 +13,10 @@ namespace tovu::shell {
 inline constexpr std::string_view kAppScheme = "tovu-app";
 inline constexpr std::string_view kAppHost = "localhost";
 inline constexpr std::string_view kAppOrigin = "tovu-app://localhost";
+
+// The URL a window opens for one of the embedded pages. The entry page "index.html" opens at the
+// origin's root, which serves it, so that the client's router starts at "/".
+std::string page_url(std::string_view page);
 
 // Registers the scheme on `context` (secure and CORS-enabled, so that fetch, storage and
 // top-level navigations behave as on https) and serves every request from `assets`.

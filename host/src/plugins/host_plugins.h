@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "plugins/plugin_settings.h"
+#include "shell/plugin_registry.h"
+
+namespace tovu::plugins {
+
+// What the plugins need from the desktop (given by the layer that owns the platform).
+struct PluginServices {
+  std::function<bool(const std::string& url)> open_url;
+};
+
+// The eight plugins in their registration order: updater, store, process, notification,
+// window-state, opener, deep-link, log. Their settings come from the configuration record when
+// the application is built (plugin_config). Operations are added as each service is built; a
+// call to one not yet present is an unknown command.
+std::vector<shell::Plugin> host_plugins(PluginServices services);
+
+// Each configured plugin's settings by plugin name, as the configuration record carries them.
+std::map<std::string, shell::Json, std::less<>> plugin_config(const PluginSettings& settings);
+
+// True for URLs the opener hands to the desktop: absolute http, https, mailto or tel URLs.
+bool openable_url(const std::string& url);
+
+}  // namespace tovu::plugins
