@@ -13,6 +13,7 @@
 #include <boost/asio/write.hpp>
 #include <cctype>
 #include <charconv>
+#include <deque>
 #include <mutex>
 #include <random>
 #include <unordered_map>
@@ -41,17 +42,33 @@ struct Delivery {
   uint64_t except_serial = 0;  // 0: nobody is left out
 };
 
+// A group of connections served on one strand. Deliveries wait in an inbox; one strand task
+// takes all that have arrived, queues their frames on the subscribers and then writes each
+// subscriber once, so that events published close together leave in one write per socket.
 struct Shard {
   explicit Shard(asio::io_context& io) : strand(asio::make_strand(io)) {}
 
-  void deliver(const Delivery& delivery);
+  // From any thread.
+  void submit(std::shared_ptr<const Delivery> delivery);
 
   Strand strand;
   // Touched only on the strand.
   std::unordered_map<std::string, std::vector<Connection*>> channels;
   std::unordered_set<std::shared_ptr<Connection>> connections;
+  // While a drain runs, connections with new frames wait here to be written once at its end.
+  bool draining = false;
+  std::vector<std::shared_ptr<Connection>> to_flush;
   // Connections read one at a time on the strand, so they share one buffer.
   std::array<char, 64 * 1024> read_buffer{};
+
+ private:
+  void drain();
+  void deliver(const Delivery& delivery);
+
+  std::mutex inbox_mutex_;
+  std::vector<std::shared_ptr<const Delivery>> inbox_;  // guarded by inbox_mutex_
+  bool drain_posted_ = false;                           // guarded by inbox_mutex_
+  std::vector<std::shared_ptr<const Delivery>> batch_;  // strand only
 };
 
 // The shards live with the io_context as one of its services, so that they go away when it
@@ -164,9 +181,71 @@ class Connection final : public std::enable_shared_from_this<Connection>, privat
                          "Over capacity: the connection cannot keep up", true);
     }
     queued_bytes_ += frame->size();
-    pending_.push_back(std::move(frame));
-    if (!write_in_flight_)
-      flush();
+    outbox_.push_back(std::move(frame));
+    request_flush();
+  }
+
+  // Writes the queued frames now, or at the end of the shard's drain when one is running.
+  void request_flush() {
+    if (!shard_.draining)
+      return flush();
+    if (!flush_requested_) {
+      flush_requested_ = true;
+      shard_.to_flush.push_back(shared_from_this());
+    }
+  }
+
+  // Writes as much as the socket takes without blocking; the rest waits for it to drain. A
+  // failed write ends the connection from a fresh strand task, never from inside the caller.
+  void flush() {
+    flush_requested_ = false;
+    if (write_waiting_ || finished_)
+      return;
+    while (!outbox_.empty()) {
+      buffers_.clear();
+      for (size_t i = 0; i < outbox_.size() && buffers_.size() < 64; ++i) {
+        const std::string& frame = *outbox_[i];
+        const size_t skip = i == 0 ? front_offset_ : 0;
+        buffers_.emplace_back(frame.data() + skip, frame.size() - skip);
+      }
+      boost::system::error_code error;
+      size_t written = socket_.write_some(buffers_, error);
+      if (error == asio::error::would_block || error == asio::error::try_again)
+        return wait_writable();
+      if (error) {
+        outbox_.clear();
+        asio::post(shard_.strand, [self = shared_from_this()] { self->finish(); });
+        return;
+      }
+      queued_bytes_ -= std::min(queued_bytes_, written);
+      while (written > 0) {
+        const size_t left = outbox_.front()->size() - front_offset_;
+        if (written < left) {
+          front_offset_ += written;
+          break;
+        }
+        written -= left;
+        front_offset_ = 0;
+        outbox_.pop_front();
+      }
+    }
+    if (closing_) {
+      // The close frame is out; the client answers with its own and closes.
+      boost::system::error_code ignored;
+      socket_.shutdown(tcp::socket::shutdown_send, ignored);
+    }
+  }
+
+  void wait_writable() {
+    write_waiting_ = true;
+    socket_.async_wait(tcp::socket::wait_write,
+                       asio::bind_executor(shard_.strand, [self = shared_from_this()](
+                                                              boost::system::error_code error) {
+                         self->write_waiting_ = false;
+                         if (error)
+                           return self->finish();
+                         self->flush();
+                       }));
   }
 
  private:
@@ -191,37 +270,6 @@ class Connection final : public std::enable_shared_from_this<Connection>, privat
       shard_.channels.erase(found);
   }
   void close(uint16_t code, std::string_view reason) override { begin_close(code, reason); }
-
-  void flush() {
-    writing_.swap(pending_);
-    buffers_.clear();
-    for (const auto& frame : writing_)
-      buffers_.emplace_back(asio::buffer(*frame));
-    write_in_flight_ = true;
-    asio::async_write(
-        socket_, buffers_,
-        asio::bind_executor(shard_.strand, [self = shared_from_this()](
-                                               boost::system::error_code error, size_t written) {
-          self->on_written(error, written);
-        }));
-  }
-
-  void on_written(boost::system::error_code error, size_t written) {
-    write_in_flight_ = false;
-    queued_bytes_ -= std::min(queued_bytes_, written);
-    writing_.clear();
-    if (finished_)
-      return;
-    if (error)
-      return finish();
-    if (!pending_.empty())
-      return flush();
-    if (closing_) {
-      // The close frame is out; the client answers with its own and closes.
-      boost::system::error_code ignored;
-      socket_.shutdown(tcp::socket::shutdown_send, ignored);
-    }
-  }
 
   void wait_readable() {
     socket_.async_wait(tcp::socket::wait_read,
@@ -349,14 +397,13 @@ class Connection final : public std::enable_shared_from_this<Connection>, privat
     if (closing_ || finished_)
       return;
     closing_ = true;
-    if (drop_queued) {
-      for (const auto& frame : pending_)
-        queued_bytes_ -= std::min(queued_bytes_, frame->size());
-      pending_.clear();
+    if (drop_queued && outbox_.size() > 1) {
+      // Keeps the frame being written, whose start may already be out.
+      outbox_.erase(outbox_.begin() + 1, outbox_.end());
+      queued_bytes_ = outbox_.front()->size() - front_offset_;
     }
-    pending_.push_back(std::make_shared<const std::string>(ws::encode_close(code, reason)));
-    if (!write_in_flight_)
-      flush();
+    outbox_.push_back(std::make_shared<const std::string>(ws::encode_close(code, reason)));
+    request_flush();
     arm_timer(std::chrono::seconds(5));
     asio::post(shard_.strand, [self = shared_from_this()] { self->session_.on_closed(); });
   }
@@ -364,6 +411,7 @@ class Connection final : public std::enable_shared_from_this<Connection>, privat
   void finish() {
     if (finished_)
       return;
+    const auto self = shared_from_this();  // the shard's reference goes below
     finished_ = true;
     closing_ = true;
     session_.on_closed();
@@ -371,7 +419,7 @@ class Connection final : public std::enable_shared_from_this<Connection>, privat
     boost::system::error_code ignored;
     timer_.cancel();
     socket_.close(ignored);
-    shard_.connections.erase(shared_from_this());
+    shard_.connections.erase(self);
   }
 
   SocketHub::Impl& hub_;
@@ -383,17 +431,46 @@ class Connection final : public std::enable_shared_from_this<Connection>, privat
   ws::MessageAssembler assembler_;
   ClientSession session_;
   std::string inbox_;
-  std::vector<FramePtr> pending_;
-  std::vector<FramePtr> writing_;
+  std::deque<FramePtr> outbox_;
+  size_t front_offset_ = 0;  // bytes of the first frame already written
   std::vector<asio::const_buffer> buffers_;
   size_t queued_bytes_ = 0;
-  bool write_in_flight_ = false;
+  bool write_waiting_ = false;
+  bool flush_requested_ = false;
   bool closing_ = false;
   bool finished_ = false;
   bool ping_outstanding_ = false;
   Clock::time_point last_activity_{};
   Clock::time_point ping_sent_{};
 };
+
+void Shard::submit(std::shared_ptr<const Delivery> delivery) {
+  bool post = false;
+  {
+    std::lock_guard lock(inbox_mutex_);
+    inbox_.push_back(std::move(delivery));
+    post = !std::exchange(drain_posted_, true);
+  }
+  if (post)
+    asio::post(strand, [this] { drain(); });
+}
+
+void Shard::drain() {
+  {
+    std::lock_guard lock(inbox_mutex_);
+    batch_.swap(inbox_);
+    drain_posted_ = false;
+  }
+  draining = true;
+  for (const auto& delivery : batch_)
+    deliver(*delivery);
+  batch_.clear();
+  draining = false;
+  auto flushing = std::move(to_flush);
+  to_flush.clear();
+  for (const auto& connection : flushing)
+    connection->flush();
+}
 
 void Shard::deliver(const Delivery& delivery) {
   for (const auto& [channel, frame] : delivery.frames) {
@@ -515,9 +592,8 @@ void SocketHub::deliver(const Envelope& envelope) {
             ws::Opcode::text, message::channel_event(channel, envelope.event, envelope.data_json,
                                                      envelope.user_id))));
   }
-  for (auto& shard : set->shards) {
-    asio::post(shard->strand, [target = shard.get(), delivery] { target->deliver(*delivery); });
-  }
+  for (auto& shard : set->shards)
+    shard->submit(delivery);
 }
 
 }  // namespace tovu::realtime

@@ -167,3 +167,26 @@ test('a handshake without a WebSocket version is refused', async () => {
   });
   assert.match(answer, /^HTTP\/1\.1 426 /);
 });
+
+test('a subscriber that stops reading is closed with 4100 while the others are served', async () => {
+  const join = async () => {
+    const client = await RawClient.open(service);
+    await client.socketId();
+    client.send({ event: 'pusher:subscribe', data: { channel: 'firehose' } });
+    await client.next('pusher_internal:subscription_succeeded');
+    return client;
+  };
+  const slow = await join();
+  const steady = await join();
+  slow.socket._socket.pause();
+  // About 8 MB: more than the socket buffers and the 1 MB the service queues per connection.
+  const data = 'x'.repeat(10 * 1024 - 100);
+  const batch = Array.from({ length: 10 }, () => ({ channel: 'firehose', name: 'load', data }));
+  for (let round = 0; round < 80; round += 1) await publisher(service).triggerBatch(batch);
+  await publisher(service).trigger('firehose', 'done', {});
+  await steady.next('done');
+  assert.equal(steady.messages.filter((message) => message.event === 'load').length, 800);
+  slow.socket._socket.resume();
+  assert.equal((await slow.closedWithin()).code, 4100);
+  steady.close();
+});
