@@ -8,8 +8,10 @@ import { startService } from './service-process';
 const clientDir = fileURLToPath(new URL('..', import.meta.url));
 const repoDir = path.resolve(clientDir, '..');
 
-/** Environment variable through which the tests learn the service's address. */
+/** Environment variables through which the tests learn the service's address and files. */
 export const BASE_URL_VARIABLE = 'TOVU_E2E_BASE_URL';
+export const DATA_DIR_VARIABLE = 'TOVU_E2E_DATA_DIR';
+export const SERVICE_BIN_VARIABLE = 'TOVU_E2E_SERVICE_BIN';
 
 /**
  * Starts one real service on a fresh data directory, serving the built client, for the whole run.
@@ -26,6 +28,9 @@ export default async function globalSetup(): Promise<() => Promise<void>> {
   try {
     const service = await startService({ binary, dataDir, webRoot });
     process.env[BASE_URL_VARIABLE] = service.baseUrl;
+    // Mail goes to <data dir>/outbox/; staff accounts are made by the same binary.
+    process.env[DATA_DIR_VARIABLE] = dataDir;
+    process.env[SERVICE_BIN_VARIABLE] = binary;
     return async () => {
       try {
         await service.stop();

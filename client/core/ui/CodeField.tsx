@@ -51,7 +51,6 @@ export function CodeField({
         disabled={disabled}
         autoComplete="one-time-code"
         inputMode={numeric ? 'numeric' : 'text'}
-        maxLength={CODE_LENGTH}
         aria-invalid={error ? true : undefined}
         onChange={(event) => {
           const next = transform(event.target.value);

@@ -1,0 +1,99 @@
+import { expect, test } from '@playwright/test';
+import { createVerifiedAccount, freshEmail, PASSWORD, type Account } from './accounts';
+import { persistedQueryCount, signIn, signInThroughForm, storageSizes } from './pages';
+
+test.describe('signing in and out against the real service', () => {
+  let account: Account;
+
+  test.beforeAll(async ({ request }) => {
+    account = await createVerifiedAccount(request, 'Bruno');
+  });
+
+  for (const { language, button, message } of [
+    { language: 'pt-BR', button: 'Entrar', message: 'E-mail ou senha incorretos!' },
+    { language: 'en', button: 'Sign in', message: 'Incorrect email/password!' },
+  ]) {
+    test(`a wrong password shows incorrect_login_data (${language})`, async ({ page }) => {
+      await page.goto('/login');
+      if (language === 'en') await page.getByRole('button', { name: 'English' }).click();
+      await page.locator('input[name="email"]').fill(account.email);
+      await page.locator('input[name="password"]').fill('wrong-password-1');
+      await page.getByRole('button', { name: button, exact: true }).click();
+      await expect(page.getByTestId('login-error')).toHaveText(message);
+      await expect(page).toHaveURL(/\/login$/);
+      expect(await page.evaluate(() => localStorage.getItem('token'))).toBeNull();
+    });
+  }
+
+  test('an invalid address is refused before asking the service', async ({ page }) => {
+    await page.goto('/login');
+    await signInThroughForm(page, 'not-an-address', PASSWORD);
+    await expect(page.getByText('Email inválido')).toBeVisible();
+  });
+
+  test('after sign-in the requested address is opened', async ({ page }) => {
+    await page.goto('/verify-email');
+    await expect(page).toHaveURL(/\/login\?redirect=%2Fverify-email$/);
+    await signInThroughForm(page, account.email, account.password);
+    // Back to the requested screen, which sends a verified user home.
+    await expect(page).toHaveURL(/\/$/);
+    await expect(page.getByTestId('signed-in-user')).toContainText(account.email);
+  });
+
+  test('a reload keeps the session and checks it with the service', async ({ page }) => {
+    await signIn(page, account.email, account.password);
+    const checked = page.waitForResponse(
+      (response) => response.url().endsWith('/api/auth/me') && response.status() === 200,
+    );
+    await page.reload();
+    await checked;
+    await expect(page.getByTestId('signed-in-user')).toContainText(account.email);
+    await expect(page).toHaveURL(/\/$/);
+  });
+
+  test('sign-out clears both storages and the stored cache', async ({ page }) => {
+    await signIn(page, account.email, account.password);
+    expect((await storageSizes(page)).local).toBeGreaterThan(0);
+
+    await page.getByRole('button', { name: 'Sair' }).click();
+
+    await expect(page).toHaveURL(/\/login$/);
+    await expect.poll(() => storageSizes(page)).toEqual({ local: 0, session: 0 });
+    await expect.poll(() => persistedQueryCount(page), { timeout: 5_000 }).toBeNull();
+    // Nothing signs the page back in.
+    await page.reload();
+    await expect(page.getByRole('heading', { name: 'Entrar' })).toBeVisible();
+  });
+
+  test('a session ended elsewhere signs out with the expired-session notice', async ({
+    page,
+    request,
+  }) => {
+    await signIn(page, account.email, account.password);
+    const token = await page.evaluate(() => localStorage.getItem('token'));
+    const ended = await request.post('/api/auth/logout', {
+      headers: { Authorization: `Bearer ${String(token)}` },
+    });
+    expect(ended.ok()).toBe(true);
+
+    // Any authenticated request outside /auth now meets a 401.
+    await page.getByRole('radio', { name: 'Escuro' }).click();
+
+    await expect(page.getByText('Sessão expirada. Fazendo logout...')).toBeVisible();
+    await expect(page).toHaveURL(/\/login$/);
+    await expect.poll(() => storageSizes(page)).toEqual({ local: 0, session: 0 });
+  });
+
+  test('an unverified account is sent to the code screen', async ({ page, request }) => {
+    const email = freshEmail('unverified');
+    const created = await request.post('/api/user', {
+      data: { name: 'Caio', email, phone: '+5511987654321', password: PASSWORD, token: null },
+    });
+    expect(created.ok()).toBe(true);
+    await page.goto('/login');
+    await signInThroughForm(page, email, PASSWORD);
+    await expect(page).toHaveURL(/\/verify-email$/);
+    await page.goto('/');
+    await expect(page).toHaveURL(/\/verify-email$/);
+  });
+});
