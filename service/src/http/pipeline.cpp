@@ -12,7 +12,31 @@ Pipeline::Pipeline(Router router, Cors cors, std::optional<std::filesystem::path
     static_files_.emplace(*web_root);
 }
 
+namespace {
+
+// Forms and some clients send PUT, PATCH and DELETE as a POST naming the real method in
+// `_method` (query or body field).
+void apply_method_override(Request& request) {
+  if (request.method != "POST")
+    return;
+  std::optional<std::string> wanted = request.query("_method");
+  if (!wanted && request.body.find("\"_method\"") != std::string::npos) {
+    auto body = nlohmann::json::parse(request.body, nullptr, false);
+    if (body.is_object() && body.contains("_method") && body["_method"].is_string())
+      wanted = body["_method"].get<std::string>();
+  }
+  if (!wanted)
+    return;
+  for (char& c : *wanted)
+    c = static_cast<char>(::toupper(static_cast<unsigned char>(c)));
+  if (*wanted == "PUT" || *wanted == "PATCH" || *wanted == "DELETE")
+    request.method = *wanted;
+}
+
+}  // namespace
+
 Response Pipeline::dispatch(Request& request) const {
+  apply_method_override(request);
   if (auto preflight = cors_.preflight(request))
     return *preflight;
   const bool api = request.path == "/api" || request.path.starts_with("/api/");
