@@ -38,7 +38,7 @@ http::Router build_router(AppContext& context, realtime::RealtimeServer& realtim
   http::Router router;
   realtime.register_routes(router);
   realtime::register_broadcasting_auth(router, context, realtime);
-  core::register_health_routes(router);
+  core::register_health_routes(router, context);
   core::register_account_routes(router, context);
   core::register_recovery_routes(router, context);
   core::register_company_routes(router, context);

@@ -37,6 +37,13 @@ TEST_F(ServiceTest, HealthAnswersJson) {
   EXPECT_EQ(body["version"], "1.0.34");
 }
 
+TEST_F(ServiceTest, LiveCounterCountsWorkItems) {
+  const HttpResult result = http_request("GET", url("/api/metrics/system-card-count"));
+  ASSERT_EQ(result.status, 200);
+  EXPECT_EQ(result.json()["system_card_count"], 0);
+  EXPECT_EQ(result.json()["success"], true);
+}
+
 TEST_F(ServiceTest, ServesTheWebClientWithSinglePageFallback) {
   struct Case {
     std::string path;

@@ -228,6 +228,12 @@ std::optional<Row> Connection::query_one(std::string_view sql, const std::vector
   return std::move(rows.front());
 }
 
+bool Connection::table_exists(std::string_view table) {
+  return query_one("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?",
+                   {std::string(table)})
+      .has_value();
+}
+
 int64_t Connection::last_insert_id() const {
   return sqlite3_last_insert_rowid(handle_);
 }

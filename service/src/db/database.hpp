@@ -79,6 +79,7 @@ class Connection {
   std::vector<Row> query(std::string_view sql, const std::vector<Value>& params = {});
   std::optional<Row> query_one(std::string_view sql, const std::vector<Value>& params = {});
   int64_t last_insert_id() const;
+  bool table_exists(std::string_view table);
   Transaction transaction() { return Transaction(*this); }
   ReadTransaction read_transaction() { return ReadTransaction(*this); }
 
