@@ -31,12 +31,17 @@ test.describe('signing in and out against the real service', () => {
     await expect(page.getByText('Email inválido')).toBeVisible();
   });
 
-  test('after sign-in the requested address is opened', async ({ page }) => {
-    await page.goto('/verify-email');
-    await expect(page).toHaveURL(/\/login\?redirect=%2Fverify-email$/);
+  test('after sign-in the remembered address is opened, never another site', async ({ page }) => {
+    await page.goto('/login?redirect=%2Fstatus%3Fx%3D1');
     await signInThroughForm(page, account.email, account.password);
-    // Back to the requested screen, which sends a verified user home.
-    await expect(page).toHaveURL(/\/$/);
+    await expect(page).toHaveURL(/\/status\?x=1$/);
+
+    await page.evaluate(() => {
+      localStorage.clear();
+    });
+    await page.goto('/login?redirect=%2F%2Fevil.example');
+    await signInThroughForm(page, account.email, account.password);
+    await expect(page).toHaveURL(/^http:\/\/127\.0\.0\.1:\d+\/$/);
     await expect(page.getByTestId('signed-in-user')).toContainText(account.email);
   });
 

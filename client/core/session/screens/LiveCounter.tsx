@@ -14,6 +14,8 @@ export function LiveCounter() {
     queryKey: SYSTEM_CARD_COUNT_KEY,
     queryFn: authService.systemCardCount,
     refetchInterval: REFRESH_MS,
+    // The next poll is the retry.
+    retry: false,
   });
   const target = data ?? 0;
   const shown = useAnimatedCount(target);
