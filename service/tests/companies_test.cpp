@@ -131,5 +131,60 @@ TEST_F(CompaniesTest, LayoutPreferencesPerCompany) {
   EXPECT_EQ(api_.call("PUT", color_path, {{"color", "red; drop"}}, ana.token).status, 422);
 }
 
+TEST_F(CompaniesTest, InvitationsAreAcceptedOnceByTheInvitedAddressOnly) {
+  const SignedIn ana = sign_up(api_, "ana@example.com");
+  const auto company = create_company(ana, "Acme");
+  const std::string id = std::to_string(company["id"].get<int>());
+  run_sql(service_.data_dir(),
+          "INSERT INTO enterprise_invitations (uuid, enterprise_id, email, role, expires_at, "
+          "created_at) VALUES ('11111111-1111-4111-8111-111111111111', " +
+              id +
+              ", 'bia@example.com', 'member', '2999-01-01T00:00:00.000000Z', 'now'), "
+              "('22222222-2222-4222-8222-222222222222', " +
+              id +
+              ", 'caio@example.com', 'member', '2999-01-01T00:00:00.000000Z', 'now'), "
+              "('33333333-3333-4333-8333-333333333333', " +
+              id + ", 'dani@example.com', 'member', '2000-01-01T00:00:00.000000Z', 'now')");
+  const std::string bia_invite = "11111111-1111-4111-8111-111111111111";
+
+  auto email = api_.get("/enterprise/enjoy-by-mail/" + bia_invite);
+  ASSERT_EQ(email.status, 200);
+  EXPECT_EQ(email.json()["email"], "bia@example.com");
+  EXPECT_EQ(api_.get("/enterprise/enjoy-by-mail/33333333-3333-4333-8333-333333333333").status, 404);
+
+  // Sign-up by invitation: the address is proven, the company joined, the home told once.
+  auto wrong_address = api_.post("/user", {{"name", "Eve"},
+                                           {"email", "eve@example.com"},
+                                           {"password", kPassword},
+                                           {"token", bia_invite}});
+  EXPECT_EQ(wrong_address.status, 422);
+  auto created = api_.post("/user", {{"name", "Bia"},
+                                     {"email", "bia@example.com"},
+                                     {"password", kPassword},
+                                     {"token", bia_invite}});
+  ASSERT_EQ(created.status, 201) << created.body;
+  EXPECT_FALSE(created.json()["user"]["email_verified_at"].is_null());
+  const std::string bia =
+      api_.post("/auth", {{"email", "bia@example.com"}, {"password", kPassword}}).json()["token"];
+  auto first = api_.get("/users/last-enterprise", bia);
+  EXPECT_EQ(first.json()["invite_accepted"], true);
+  EXPECT_EQ(first.json()["invited_enterprise"]["uuid"], company["uuid"]);
+  EXPECT_EQ(api_.get("/users/last-enterprise", bia).json()["invite_accepted"], false);
+
+  // Sign-in with an invitation: only the invited account accepts it.
+  sign_up(api_, "caio@example.com");
+  auto by_other = api_.post("/auth", {{"email", "ana@example.com"},
+                                      {"password", kPassword},
+                                      {"invite", "22222222-2222-4222-8222-222222222222"}});
+  EXPECT_EQ(by_other.json()["invite_accepted"], false);
+  auto by_caio = api_.post("/auth", {{"email", "caio@example.com"},
+                                     {"password", kPassword},
+                                     {"invite", "22222222-2222-4222-8222-222222222222"}});
+  ASSERT_EQ(by_caio.status, 200);
+  EXPECT_EQ(by_caio.json()["invite_accepted"], true);
+  EXPECT_EQ(by_caio.json()["invited_enterprise"]["uuid"], company["uuid"]);
+  EXPECT_EQ(by_caio.json()["role"]["role_name"], "member");
+}
+
 }  // namespace
 }  // namespace tovu::testing
