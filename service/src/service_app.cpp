@@ -2,16 +2,21 @@
 
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "app_context.hpp"
 #include "core/account_routes.hpp"
 #include "core/company_routes.hpp"
 #include "core/core_migrations.hpp"
 #include "core/health_routes.hpp"
+#include "core/presence.hpp"
+#include "core/releases.hpp"
 #include "core/staff.hpp"
 #include "http/server.hpp"
 #include "realtime/broadcasting_auth.hpp"
@@ -34,7 +39,12 @@ std::vector<db::Migration> all_migrations() {
   return core::core_migrations();
 }
 
-http::Router build_router(AppContext& context, realtime::RealtimeServer& realtime) {
+std::filesystem::path releases_dir(const Settings& settings) {
+  return settings.data_dir / "releases";
+}
+
+http::Router build_router(const Settings& settings, AppContext& context,
+                          realtime::RealtimeServer& realtime) {
   http::Router router;
   realtime.register_routes(router);
   realtime::register_broadcasting_auth(router, context, realtime);
@@ -44,6 +54,9 @@ http::Router build_router(AppContext& context, realtime::RealtimeServer& realtim
   core::register_company_routes(router, context);
   core::register_preference_routes(router, context);
   core::register_staff_auth_routes(router, context);
+  core::register_presence_routes(router, context);
+  core::register_user_preference_routes(router, context);
+  core::register_release_routes(router, context, releases_dir(settings));
   return router;
 }
 
@@ -68,6 +81,9 @@ int run_command(const Settings& settings, db::Database& database) {
   if (words.size() >= 3 && words[0] == "staff" && words[1] == "add") {
     return core::add_staff_command(database, words[2], words.size() > 3 ? words[3] : "", std::cin);
   }
+  if (words[0] == "release")
+    return core::release_command(database, releases_dir(settings),
+                                 std::vector<std::string>(words.begin() + 1, words.end()));
   std::cerr << "tovu-service: unknown command " << words.front() << "\n" << usage_text();
   return 2;
 }
@@ -107,7 +123,7 @@ int run_service(int argc, const char* const argv[]) {
     options.web_root = settings.web_root;
     options.allowed_origins = settings.allowed_origins;
     options.upgrades.push_back(realtime.websocket_route());
-    http::Server server(options, build_router(context, realtime));
+    http::Server server(options, build_router(settings, context, realtime));
     const std::string address =
         "http://" + settings.listen_host + ":" + std::to_string(server.port());
     if (context.public_url.empty())
@@ -115,7 +131,24 @@ int run_service(int argc, const char* const argv[]) {
     std::printf("tovu-service listening on %s\n", address.c_str());
     std::fflush(stdout);
     spdlog::info("data directory {}", settings.data_dir.string());
+    // Connections that stop sending heartbeats (a closed laptop, a killed tab) are dropped.
+    std::jthread presence_sweeper([&context](std::stop_token stop) {
+      std::mutex mutex;
+      std::condition_variable_any wake;
+      while (!stop.stop_requested()) {
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, stop, std::chrono::seconds(15), [] { return false; });
+        if (stop.stop_requested())
+          break;
+        try {
+          core::sweep_silent_connections(context, std::chrono::seconds(90));
+        } catch (const std::exception& error) {
+          spdlog::warn("presence sweep failed: {}", error.what());
+        }
+      }
+    });
     server.run();
+    presence_sweeper.request_stop();
     spdlog::info("stopped");
     return 0;
   } catch (const std::exception& error) {

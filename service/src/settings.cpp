@@ -96,6 +96,11 @@ Settings parse_settings(int argc, const char* const argv[]) {
 
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
+    if (!settings.command.empty()) {
+      // Words after a subcommand are its own, flags included.
+      settings.command.emplace_back(arg);
+      continue;
+    }
     auto value = [&]() -> std::string_view {
       if (i + 1 >= argc)
         throw std::invalid_argument(std::string(arg) + " needs a value");

@@ -112,6 +112,40 @@ CREATE TABLE enterprise_preferences (
   PRIMARY KEY (enterprise_id, user_id)
 );
 )sql"},
+      {3, "presence and notification preferences", R"sql(
+CREATE TABLE presence_connections (
+  connection_id TEXT PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  device TEXT NOT NULL,
+  state TEXT NOT NULL,
+  last_seen_at TEXT NOT NULL
+);
+CREATE INDEX presence_connections_user ON presence_connections(user_id);
+CREATE INDEX presence_connections_seen ON presence_connections(last_seen_at);
+CREATE TABLE user_notification_preferences (
+  user_id INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+  notifications TEXT NOT NULL
+);
+)sql"},
+      {4, "desktop releases", R"sql(
+CREATE TABLE releases (
+  id INTEGER PRIMARY KEY,
+  version TEXT NOT NULL UNIQUE,
+  notes TEXT,
+  status TEXT NOT NULL CHECK (status IN ('draft', 'published', 'archived')),
+  is_critical INTEGER NOT NULL DEFAULT 0,
+  published_at TEXT,
+  created_at TEXT NOT NULL
+);
+CREATE TABLE release_assets (
+  release_id INTEGER NOT NULL REFERENCES releases(id) ON DELETE CASCADE,
+  target TEXT NOT NULL,
+  file_name TEXT NOT NULL UNIQUE,
+  signature TEXT NOT NULL,
+  size INTEGER NOT NULL,
+  PRIMARY KEY (release_id, target)
+);
+)sql"},
   };
 }
 

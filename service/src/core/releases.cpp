@@ -1,0 +1,232 @@
+#include "core/releases.hpp"
+
+#include <fstream>
+#include <iostream>
+#include <regex>
+#include <sstream>
+
+#include "auth/crypto.hpp"
+#include "db/clock.hpp"
+#include "http/http_error.hpp"
+#include "http/static_files.hpp"
+
+namespace tovu::core {
+
+using http::HttpError;
+using http::Request;
+using http::Response;
+using nlohmann::json;
+
+namespace {
+
+const std::regex kTarget("^(darwin|linux|windows)-(aarch64|x86_64|i686|armv7)$");
+const std::regex kVersion("^[0-9]+(\\.[0-9]+){0,3}$");
+
+std::string package_url(const AppContext& context, const std::string& file_name) {
+  std::string base = context.public_url;
+  while (!base.empty() && base.back() == '/')
+    base.pop_back();
+  return base + "/api/desktop/packages/" + file_name;
+}
+
+json release_json(const AppContext& context, db::Connection& db, const db::Row& row) {
+  json assets = json::array();
+  for (const auto& asset :
+       db.query("SELECT target, file_name FROM release_assets WHERE release_id = ? ORDER BY target",
+                {row.integer("id")})) {
+    assets.push_back(
+        {{"target", asset.text("target")}, {"url", package_url(context, asset.text("file_name"))}});
+  }
+  return {{"id", row.integer("id")},
+          {"version", row.text("version")},
+          {"notes", row.optional_text("notes").value_or("")},
+          {"status", row.text("status")},
+          {"is_critical", row.integer("is_critical") != 0},
+          {"published_at", row.optional_text("published_at").value_or("")},
+          {"created_at", row.text("created_at")},
+          {"assets", assets}};
+}
+
+std::vector<db::Row> published(db::Connection& db) {
+  auto rows = db.query(
+      "SELECT id, version, notes, status, is_critical, published_at, created_at FROM releases "
+      "WHERE status = 'published'");
+  std::sort(rows.begin(), rows.end(), [](const db::Row& a, const db::Row& b) {
+    return compare_versions(a.text("version"), b.text("version")) > 0;
+  });
+  return rows;
+}
+
+// The newest published release, with the newest per target beside it.
+Response latest(AppContext& context, Request&) {
+  auto& db = context.db();
+  const auto rows = published(db);
+  if (rows.empty())
+    throw HttpError(404, "Nenhuma versão publicada.");
+  json body = release_json(context, db, rows.front());
+  json per_target = json::object();
+  for (const auto& row : rows) {
+    json release = release_json(context, db, row);
+    for (const auto& asset : release["assets"]) {
+      const std::string target = asset["target"];
+      if (!per_target.contains(target))
+        per_target[target] = release;
+    }
+  }
+  body["targets"] = per_target;
+  return Response::json(body);
+}
+
+Response update_check(AppContext& context, Request& request) {
+  const std::string platform = request.param("platform");
+  const std::string current = request.param("current_version");
+  if (!std::regex_match(platform, kTarget) || !std::regex_match(current, kVersion))
+    throw HttpError(404, "Plataforma ou versão desconhecida.");
+  auto& db = context.db();
+  for (const auto& row : published(db)) {
+    if (compare_versions(row.text("version"), current) <= 0)
+      break;
+    auto asset = db.query_one(
+        "SELECT file_name, signature FROM release_assets WHERE release_id = ? AND target = ?",
+        {row.integer("id"), platform});
+    if (!asset)
+      continue;
+    return Response::json({{"version", row.text("version")},
+                           {"notes", row.optional_text("notes").value_or("")},
+                           {"pub_date", row.optional_text("published_at").value_or("")},
+                           {"platforms",
+                            {{platform,
+                              {{"url", package_url(context, asset->text("file_name"))},
+                               {"signature", asset->text("signature")}}}}}});
+  }
+  return Response::no_content();
+}
+
+Response package(AppContext& context, Request& request, const std::filesystem::path& releases_dir) {
+  const std::string& name = request.param("file_name");
+  // Names are the service's own; anything else is not a package of ours.
+  auto asset =
+      context.db().query_one("SELECT size FROM release_assets WHERE file_name = ?", {name});
+  if (!asset)
+    throw HttpError(404, "Pacote não encontrado.");
+  std::ifstream in(releases_dir / name, std::ios::binary);
+  if (!in)
+    throw HttpError(404, "Pacote não encontrado.");
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  Response response;
+  response.body = std::move(contents).str();
+  response.headers.set("Content-Type", "application/octet-stream");
+  response.headers.set("Content-Disposition", "attachment; filename=\"" + name + "\"");
+  response.headers.set("X-Content-Type-Options", "nosniff");
+  return response;
+}
+
+std::optional<std::string> read_whole(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in)
+    return std::nullopt;
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  return std::move(contents).str();
+}
+
+}  // namespace
+
+int compare_versions(const std::string& a, const std::string& b) {
+  std::istringstream left(a), right(b);
+  std::string x, y;
+  while (true) {
+    const bool has_x = static_cast<bool>(std::getline(left, x, '.'));
+    const bool has_y = static_cast<bool>(std::getline(right, y, '.'));
+    if (!has_x && !has_y)
+      return 0;
+    const long nx = has_x ? std::strtol(x.c_str(), nullptr, 10) : 0;
+    const long ny = has_y ? std::strtol(y.c_str(), nullptr, 10) : 0;
+    if (nx != ny)
+      return nx < ny ? -1 : 1;
+  }
+}
+
+void register_release_routes(http::Router& router, AppContext& context,
+                             std::filesystem::path releases_dir) {
+  router.get("/api/releases/latest", bind_context(context, latest));
+  router.get("/api/desktop/updates/{platform}/{current_version}",
+             bind_context(context, update_check));
+  router.get("/api/desktop/packages/{file_name}", [&context, releases_dir](Request& request) {
+    return package(context, request, releases_dir);
+  });
+}
+
+int release_command(db::Database& database, const std::filesystem::path& releases_dir,
+                    const std::vector<std::string>& args) {
+  // args: add VERSION TARGET PACKAGE SIGNATURE_FILE [--notes TEXT] [--critical] [--draft]
+  if (args.size() < 5 || args[0] != "add") {
+    std::cerr << "usage: tovu-service release add VERSION TARGET PACKAGE SIGNATURE_FILE "
+                 "[--notes TEXT] [--critical] [--draft]\n";
+    return 2;
+  }
+  const std::string& version = args[1];
+  const std::string& target = args[2];
+  std::string notes;
+  bool critical = false, draft = false;
+  for (size_t i = 5; i < args.size(); ++i) {
+    if (args[i] == "--notes" && i + 1 < args.size())
+      notes = args[++i];
+    else if (args[i] == "--critical")
+      critical = true;
+    else if (args[i] == "--draft")
+      draft = true;
+    else {
+      std::cerr << "tovu-service: unknown release option " << args[i] << "\n";
+      return 2;
+    }
+  }
+  if (!std::regex_match(version, kVersion) || !std::regex_match(target, kTarget)) {
+    std::cerr << "tovu-service: the version must be dotted numbers and the target like "
+                 "linux-x86_64\n";
+    return 2;
+  }
+  const auto package_bytes = read_whole(args[3]);
+  auto signature = read_whole(args[4]);
+  if (!package_bytes || !signature || signature->empty()) {
+    std::cerr << "tovu-service: cannot read the package or its signature\n";
+    return 2;
+  }
+  while (!signature->empty() && (signature->back() == '\n' || signature->back() == '\r'))
+    signature->pop_back();
+
+  std::filesystem::create_directories(releases_dir);
+  const std::string file_name = "tovu-" + version + "-" + target + "-" + auth::random_token(8);
+  {
+    std::ofstream out(releases_dir / file_name, std::ios::binary);
+    out << *package_bytes;
+    if (!out) {
+      std::cerr << "tovu-service: cannot store the package\n";
+      return 1;
+    }
+  }
+  auto& db = database.connection();
+  auto tx = db.transaction();
+  const auto now = db::now_timestamp();
+  db.execute(
+      "INSERT INTO releases (version, notes, status, is_critical, published_at, created_at) "
+      "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (version) DO UPDATE SET notes = excluded.notes, "
+      "status = excluded.status, is_critical = excluded.is_critical, published_at = "
+      "COALESCE(releases.published_at, excluded.published_at)",
+      {version, notes, draft ? "draft" : "published", int64_t{critical ? 1 : 0},
+       draft ? db::Value(nullptr) : db::Value(now), now});
+  const int64_t id =
+      db.query_one("SELECT id FROM releases WHERE version = ?", {version})->integer("id");
+  db.execute(
+      "INSERT INTO release_assets (release_id, target, file_name, signature, size) VALUES (?, ?, "
+      "?, ?, ?) ON CONFLICT (release_id, target) DO UPDATE SET file_name = excluded.file_name, "
+      "signature = excluded.signature, size = excluded.size",
+      {id, target, file_name, *signature, static_cast<int64_t>(package_bytes->size())});
+  tx.commit();
+  std::cout << "release " << version << " for " << target
+            << (draft ? " saved as draft" : " published") << "\n";
+  return 0;
+}
+
+}  // namespace tovu::core

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app_context.hpp"
+#include "http/router.hpp"
+
+namespace tovu::core {
+
+// Desktop releases: the newest published release, the updater's endpoint (204 when the running
+// version is current, else the release with its package URL and signature) and the packages.
+void register_release_routes(http::Router& router, AppContext& context,
+                             std::filesystem::path releases_dir);
+
+// `tovu-service release add VERSION TARGET PACKAGE SIGNATURE_FILE [--notes TEXT] [--critical]
+// [--draft]`: stores a signed package (the signature was made with the update key's secret half,
+// which the service never sees) and publishes it unless --draft. Answers the exit status.
+int release_command(db::Database& database, const std::filesystem::path& releases_dir,
+                    const std::vector<std::string>& args);
+
+// Compares dotted version numbers: negative, zero or positive.
+int compare_versions(const std::string& a, const std::string& b);
+
+}  // namespace tovu::core
