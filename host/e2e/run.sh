@@ -12,7 +12,7 @@ root="$(cd "$here/../.." && pwd)"
 host_bin="${TOVU_HOST_BIN:-$root/build/bin/tovu}"
 service_bin="${TOVU_SERVICE_BIN:-$root/build/bin/tovu-service}"
 
-for tool in Xvfb dbus-run-session node /usr/bin/WebKitWebDriver; do
+for tool in Xvfb dbus-run-session node cc xdotool xwininfo import gdbus /usr/bin/WebKitWebDriver; do
   command -v "$tool" >/dev/null || { echo "run.sh: $tool is missing" >&2; exit 1; }
 done
 [[ -x "$host_bin" ]] || { echo "run.sh: no host binary at $host_bin" >&2; exit 1; }
@@ -53,6 +53,17 @@ for _ in $(seq 200); do
   sleep 0.05
 done
 [[ -n "$service_url" ]] || { echo "run.sh: the service did not start" >&2; cat "$work/service.err" >&2; exit 1; }
+
+# Test tools: a close request as a window manager sends it, and an xdg-open that records what the
+# host hands to the desktop instead of starting a browser.
+mkdir -p "$work/bin"
+cc -O1 -o "$work/bin/x11-close-request" "$here/x11-close-request.c" -lX11
+cat >"$work/bin/xdg-open" <<'SH'
+#!/bin/sh
+printf '%s\n' "$*" >>"$TOVU_E2E_WORK/opened-urls"
+SH
+chmod +x "$work/bin/xdg-open"
+export PATH="$work/bin:$PATH"
 
 # The host keeps its data in XDG directories: give it fresh ones.
 for dir in data cache state config runtime home; do mkdir -p "$work/$dir"; done

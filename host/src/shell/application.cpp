@@ -1,5 +1,8 @@
 #include "shell/application.h"
 
+#include <glib/gstdio.h>
+#include <unistd.h>
+
 #include <array>
 #include <stdexcept>
 
@@ -12,6 +15,27 @@ namespace {
 std::string user_dir(const char* base, const std::string& app_id) {
   const GCharPtr path(g_build_filename(base, app_id.c_str(), "webkit", nullptr));
   return path.get();
+}
+
+// WebKit's DMA-BUF renderer needs a GPU render node; without one (virtual machines, Xvfb) it
+// shows nothing at all. Fall back to WebKit's shared-memory renderer there, unless the user chose.
+void choose_renderer() {
+  if (g_getenv("WEBKIT_DISABLE_DMABUF_RENDERER") != nullptr) {
+    return;
+  }
+  bool render_node = false;
+  if (GDir* dir = g_dir_open("/dev/dri", 0, nullptr)) {
+    while (const char* name = g_dir_read_name(dir)) {
+      const GCharPtr path(g_build_filename("/dev/dri", name, nullptr));
+      if (g_str_has_prefix(name, "renderD") && g_access(path.get(), R_OK | W_OK) == 0) {
+        render_node = true;
+      }
+    }
+    g_dir_close(dir);
+  }
+  if (!render_node) {
+    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", TRUE);
+  }
 }
 
 }  // namespace
@@ -96,6 +120,7 @@ App::~App() {
 
 int App::run(const std::vector<std::string>& args, RunEventHandler on_run_event) {
   run_event_handler_ = std::move(on_run_event);
+  choose_renderer();
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
   for (const auto& arg : args) {
@@ -186,6 +211,7 @@ bool App::ensure_main_window() {
     bool cancelled = false;
     handle_close_request(window, cancelled);
   };
+  callbacks.open_external = builder_.open_external_;
   main_window_ =
       std::make_unique<MainWindow>(application_.get(), context_.get(), config_.windows.front(),
                                    options_.automation, std::move(callbacks));

@@ -38,6 +38,8 @@ MainWindow::MainWindow(GtkApplication* application, WebKitWebContext* context,
   window_ = GTK_WINDOW(gtk_application_window_new(application));
   const std::string title(settings_.title);
   gtk_window_set_title(window_, title.c_str());
+  // GTK 3 counts the default size without the client-side title bar: the page gets the whole
+  // width x height, and the title bar sits above it, as a title bar does.
   gtk_window_set_default_size(window_, settings_.width, settings_.height);
   gtk_window_set_resizable(window_, settings_.resizable ? TRUE : FALSE);
   gtk_window_set_decorated(window_, settings_.decorations ? TRUE : FALSE);
@@ -49,12 +51,14 @@ MainWindow::MainWindow(GtkApplication* application, WebKitWebContext* context,
 
   // The header bar is the title bar; an empty custom title keeps the title text hidden while the
   // desktop (task switcher, window list) still knows the window as settings.title.
+  // GTK makes the window's title follow its header bar's title, so the title is set on both.
   GtkWidget* header = gtk_header_bar_new();
   gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(header), TRUE);
   if (settings_.title_hidden) {
     gtk_header_bar_set_custom_title(GTK_HEADER_BAR(header),
                                     gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0));
   }
+  gtk_header_bar_set_title(GTK_HEADER_BAR(header), title.c_str());
   gtk_style_context_add_class(gtk_widget_get_style_context(header), kTitlebarClass);
   gtk_window_set_titlebar(window_, header);
   gtk_style_context_add_provider_for_screen(gdk_screen_get_default(),

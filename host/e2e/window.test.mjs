@@ -1,0 +1,105 @@
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+import {
+  activate,
+  colourCount,
+  dragFile,
+  findWindow,
+  geometry,
+  pixels,
+  requestClose,
+} from './desktop.mjs';
+import { closeHost, launchHost, waitForServiceState } from './harness.mjs';
+import { waitFor } from './webdriver.mjs';
+
+const PURPLE = '#5A1880';
+
+describe('the main window', () => {
+  let host;
+  let id;
+  before(async () => {
+    host = await launchHost();
+    await waitForServiceState(host.session, 'reachable');
+    id = findWindow('TOVU');
+  });
+  after(async () => {
+    await closeHost(host);
+  });
+
+  it('opens at 1080 × 720 with a purple title bar that shows no title text', async () => {
+    const rect = await host.session.windowRect();
+    assert.deepEqual([rect.width, rect.height], [1080, 720]);
+    const inner = await host.session.execute(() => [window.innerWidth, window.innerHeight]);
+    assert.deepEqual(inner, [1080, 720]);
+
+    // Above the page: the title bar, purple from edge to close button, with no text on it.
+    const frame = geometry(id);
+    const titleBarTop = rect.y;
+    const titleBarHeight = frame.height - (rect.y - frame.y) * 2 - rect.height;
+    assert.ok(titleBarHeight > 20, `title bar of ${titleBarHeight} px`);
+    const row = pixels(rect.x + 4, titleBarTop + Math.floor(titleBarHeight / 2), 900, 1);
+    const band = pixels(rect.x + 100, titleBarTop + 4, 800, titleBarHeight - 8);
+    assert.equal(row.length, 900);
+    assert.ok(row.every((c) => c === PURPLE), `title bar row: ${[...new Set(row)].join(' ')}`);
+    assert.ok(band.every((c) => c === PURPLE), `title area: ${[...new Set(band)].join(' ')}`);
+    // Below it, the client's first screen is painted on the display (not only in the DOM).
+    assert.ok(colourCount(rect.x, rect.y + titleBarHeight, rect.width, rect.height) > 50);
+  });
+
+  it('hides on a close request and comes back on activation with its page intact', async () => {
+    await host.session.navigate('tovu-app://localhost/status');
+    await waitForServiceState(host.session, 'reachable');
+    await host.session.execute(() => {
+      window.__keptState = 'kept';
+    });
+
+    requestClose(id);
+    await waitFor('the window to hide', () => !geometry(id).mapped);
+    const hidden = await host.session.execute(() => document.visibilityState);
+    assert.equal(hidden, 'hidden');
+
+    activate(id);
+    await waitFor('the window to come back', () => geometry(id).mapped);
+    await waitFor('the page to be visible', async () =>
+      (await host.session.execute(() => document.visibilityState)) === 'visible',
+    );
+    assert.equal(await host.session.execute(() => window.__keptState), 'kept');
+    assert.equal(await host.session.url(), 'tovu-app://localhost/status');
+    assert.equal(findWindow('TOVU'), id);
+  });
+
+  it('lets a dropped file reach the page as a web drop event', async () => {
+    await host.session.execute(() => {
+      window.__drops = [];
+      document.addEventListener('dragover', (e) => e.preventDefault());
+      document.addEventListener('drop', (e) => {
+        e.preventDefault();
+        window.__drops.push([...e.dataTransfer.types]);
+      });
+    });
+    const file = join(process.env.TOVU_E2E_WORK, 'dropped.txt');
+    writeFileSync(file, 'dropped on the window');
+    const rect = await host.session.windowRect();
+    await dragFile(file, [1500, 300], [rect.x + 540, rect.y + 400]);
+    const drops = await waitFor('the drop event', async () => {
+      const seen = await host.session.execute(() => window.__drops);
+      return seen.length > 0 && seen;
+    });
+    assert.equal(drops.length, 1);
+    assert.ok(drops[0].includes('text/uri-list'), drops[0].join(' '));
+    // The shell did not take the drop (it would have opened the file in the window).
+    assert.ok((await host.session.url()).startsWith('tovu-app://localhost/'));
+  });
+
+  it('stays as it is when activated while visible', async () => {
+    const before = geometry(id);
+    activate(id);
+    const rect = await host.session.windowRect();
+    assert.deepEqual([rect.width, rect.height], [1080, 720]);
+    assert.deepEqual(geometry(id), before);
+  });
+});
