@@ -44,7 +44,10 @@ void on_run_event(shell::AppHandle& app, const shell::RunEvent& event) {
   }
 }
 
+// Runs once the main window exists. The responder's thread is detached: it serves until the
+// process ends, and a second copy of the application simply runs without one.
 bool setup(shell::AppHandle& /*app*/) {
+  start_presence_responder();
   return true;
 }
 
