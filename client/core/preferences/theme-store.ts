@@ -1,7 +1,7 @@
 import { normaliseTheme, resolvedThemeClass, THEME_STORAGE_KEY, type Theme } from './theme';
+import { canAnimatePageTransition } from './view-transition';
 
 const DARK_QUERY = '(prefers-color-scheme: dark)';
-const REDUCED_MOTION_QUERY = '(prefers-reduced-motion: reduce)';
 
 function readStoredTheme(): Theme {
   try {
@@ -75,11 +75,7 @@ export function setTheme(value: Theme, options: SetThemeOptions = {}): void {
   const apply = () => {
     applyThemeClass(value);
   };
-  const animated =
-    options.animate === true &&
-    typeof document.startViewTransition === 'function' &&
-    !window.matchMedia(REDUCED_MOTION_QUERY).matches;
-  if (animated) document.startViewTransition(apply);
+  if (options.animate === true && canAnimatePageTransition()) document.startViewTransition(apply);
   else apply();
   notify();
 }
