@@ -8,6 +8,7 @@
 #include "realtime/channel_name.hpp"
 #include "realtime/channel_rules.hpp"
 #include "realtime/client_session.hpp"
+#include "realtime/core_events.hpp"
 #include "realtime/events_api.hpp"
 #include "realtime/presence_roster.hpp"
 #include "realtime/signature.hpp"
@@ -190,6 +191,33 @@ TEST(RealtimeChannelRules, LetInOnlyWhoMayJoin) {
     SCOPED_TRACE(c.channel);
     EXPECT_EQ(may_join(c.channel, access), c.allowed);
   }
+}
+
+TEST(RealtimeCoreEvents, GoToTheirChannels) {
+  struct Published {
+    std::vector<std::string> channels;
+    std::string event;
+    Json payload;
+    std::string except;
+  };
+  std::vector<Published> published;
+  const PublishEvent publish = [&](const auto& channels, const auto& event, const auto& payload,
+                                   const auto& except) {
+    published.push_back({channels, event, payload, except});
+  };
+  publish_member_role_updated(publish, 3, 7, "manager", "1.2");
+  publish_company_role_updated(publish, 3, 7, {nullptr, true, false, {{"uuid", "u-4"}}}, "");
+  ASSERT_EQ(published.size(), 2u);
+  EXPECT_EQ(published[0].channels, std::vector<std::string>{"private-enterprise.3"});
+  EXPECT_EQ(published[0].event, "enterprise.member.role.updated");
+  EXPECT_EQ(published[0].payload, Json({{"user_id", 7}, {"role", "manager"}}));
+  EXPECT_EQ(published[0].except, "1.2");
+  EXPECT_EQ(published[1].channels, std::vector<std::string>{"private-enterprise.3.user.7"});
+  EXPECT_EQ(published[1].event, "enterprise.role.updated");
+  EXPECT_EQ(published[1].payload["removed"], true);
+  EXPECT_EQ(published[1].payload["suggested_enterprise"]["uuid"], "u-4");
+  EXPECT_EQ(user_channel(7), "private-user.7");
+  EXPECT_EQ(company_presence_channel(3), "presence-enterprise.3");
 }
 
 std::string masked_frame(uint8_t first_byte, std::string_view payload) {
