@@ -247,6 +247,7 @@ class Target {
     this.subscribers = new Subscribers(server);
     this.latencies = [];
     this.expected = 0;
+    this.fixedCpu = 0;
     this.completed = 0;
     this.burstSeconds = 0;
     this.serverCpu = 0;
@@ -261,6 +262,7 @@ class Target {
   // RATE events/s for `seconds`; latencies collected from the subscribers afterwards.
   async fixedRate(seconds) {
     this.subscribers.phase('latency');
+    const cpuBefore = cpuOf(this.server.child.pid);
     const total = Math.ceil(RATE * seconds);
     const began = now();
     const publishes = [];
@@ -278,6 +280,7 @@ class Target {
     }
     this.latencies.push(collected.samples);
     this.expected += expected;
+    this.fixedCpu += cpuOf(this.server.child.pid) - cpuBefore;
   }
 
   // As many events as the server takes for `seconds`, WINDOW at most in flight.
@@ -343,6 +346,7 @@ class Target {
     return {
       name: this.server.name,
       fixed: {
+        cpuPerDelivery: (this.fixedCpu * 1e6) / Math.max(1, sorted.length),
         p50: percentile(sorted, 50),
         p99: percentile(sorted, 99),
         delivered: sorted.length,
@@ -391,7 +395,8 @@ try {
   for (const result of results) {
     console.log(
       `${result.name.padEnd(7)} fixed ${RATE}/s x ${SUBSCRIBERS}: p50 ${format(result.fixed.p50, 2)} ms, ` +
-        `p99 ${format(result.fixed.p99, 2)} ms (${result.fixed.delivered}/${result.fixed.expected} delivered) | ` +
+        `p99 ${format(result.fixed.p99, 2)} ms (${result.fixed.delivered}/${result.fixed.expected} delivered, ` +
+        `server ${format(result.fixed.cpuPerDelivery, 1)} us CPU each) | ` +
         `max ${format(result.burst.perSecond, 0)} deliveries/s (${result.burst.events} events, ${result.burst.failures} failed requests, ` +
         `server ${format(result.burst.serverCpu, 2)} cores) | ` +
         `memory ${format(result.idle.rss)} MiB with subscribers, peak ${format(result.memory.peak)} MiB | ` +
