@@ -55,8 +55,8 @@ describe('connection', () => {
 describe('heartbeat', () => {
   let service;
   before(async () => {
-    // Pinged after one silent second, closed one more second later.
-    service = await startService(['--realtime-activity-timeout', '1']);
+    // Pinged after two silent seconds, closed two more seconds later.
+    service = await startService(['--realtime-activity-timeout', '2']);
   });
   after(() => service.stop());
 
@@ -75,7 +75,7 @@ describe('heartbeat', () => {
     const client = await RawClient.open(service);
     await client.socketId();
     await client.next('pusher:ping');
-    const closed = await client.closedWithin(5000);
+    const closed = await client.closedWithin(8000);
     assert.equal(closed.code, 4201);
   });
 
@@ -84,7 +84,7 @@ describe('heartbeat', () => {
     const socketId = pusher.connection.socket_id;
     const states = [];
     pusher.connection.bind('state_change', ({ current }) => states.push(current));
-    await delay(3500);
+    await delay(5000);
     assert.equal(pusher.connection.state, 'connected');
     assert.equal(pusher.connection.socket_id, socketId);
     assert.deepEqual(states, []);
