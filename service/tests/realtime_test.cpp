@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "realtime/channel_name.hpp"
-#include "realtime/channel_rules.hpp"
+#include "auth/channel_rules.hpp"
 #include "realtime/client_session.hpp"
 #include "realtime/core_events.hpp"
 #include "realtime/events_api.hpp"
@@ -155,7 +155,7 @@ TEST(RealtimePresenceRoster, CountsMembersPerUser) {
 }
 
 // User 7, member of companies 3 and 4.
-struct MemberOfThreeAndFour : ChannelAccess {
+struct MemberOfThreeAndFour : auth::ChannelAccess {
   int64_t user_id() const override { return 7; }
   bool is_company_member(int64_t company_id) const override {
     return company_id == 3 || company_id == 4;
@@ -189,7 +189,7 @@ TEST(RealtimeChannelRules, LetInOnlyWhoMayJoin) {
   const MemberOfThreeAndFour access;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.channel);
-    EXPECT_EQ(may_join(c.channel, access), c.allowed);
+    EXPECT_EQ(auth::may_join(c.channel, access), c.allowed);
   }
 }
 

@@ -4,7 +4,7 @@
 #include "core/user_record.hpp"
 #include "http/http_error.hpp"
 #include "realtime/channel_name.hpp"
-#include "realtime/channel_rules.hpp"
+#include "auth/channel_rules.hpp"
 
 namespace tovu::realtime {
 
@@ -14,7 +14,7 @@ using http::HttpError;
 using nlohmann::json;
 
 // Membership as the database knows it, looked up once per company.
-class MembershipAccess final : public ChannelAccess {
+class MembershipAccess final : public auth::ChannelAccess {
  public:
   MembershipAccess(AppContext& context, int64_t user_id) : context_(context), user_id_(user_id) {}
 
@@ -74,7 +74,7 @@ http::Response authorise_channel(AppContext& context, const RealtimeServer& real
   const ChannelKind kind = channel_kind(wanted.channel);
   const bool authorisable =
       kind == ChannelKind::private_channel || kind == ChannelKind::presence_channel;
-  if (!authorisable || !may_join(wanted.channel, MembershipAccess(context, user.id)))
+  if (!authorisable || !auth::may_join(wanted.channel, MembershipAccess(context, user.id)))
     throw HttpError(403, "Você não tem acesso a este canal.");
 
   if (kind == ChannelKind::private_channel)

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace tovu::realtime {
+namespace tovu::auth {
 
 // What the channel rules may ask about the caller of /broadcasting/auth.
 class ChannelAccess {
@@ -21,4 +21,4 @@ class ChannelAccess {
 //   private-enterprise.{company}.user.{user}  only that user, while a member
 bool may_join(std::string_view channel, const ChannelAccess& access);
 
-}  // namespace tovu::realtime
+}  // namespace tovu::auth

@@ -1,11 +1,11 @@
-#include "realtime/channel_rules.hpp"
+#include "auth/channel_rules.hpp"
 
 #include <array>
 #include <charconv>
 #include <optional>
 #include <vector>
 
-namespace tovu::realtime {
+namespace tovu::auth {
 
 namespace {
 
@@ -81,4 +81,4 @@ bool may_join(std::string_view channel, const ChannelAccess& access) {
   return false;
 }
 
-}  // namespace tovu::realtime
+}  // namespace tovu::auth
