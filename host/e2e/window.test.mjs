@@ -1,7 +1,8 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { existsSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import {
@@ -101,5 +102,12 @@ describe('the main window', () => {
     const rect = await host.session.windowRect();
     assert.deepEqual([rect.width, rect.height], [1080, 720]);
     assert.deepEqual(geometry(id), before);
+  });
+
+  it('quits on Ctrl+Q', async () => {
+    const pid = execFileSync('xdotool', ['getwindowpid', id], { encoding: 'utf8' }).trim();
+    assert.ok(existsSync(`/proc/${pid}`));
+    execFileSync('xdotool', ['windowfocus', '--sync', id, 'key', 'ctrl+q']);
+    await waitFor('the host process to end', () => !existsSync(`/proc/${pid}`));
   });
 });
