@@ -27,33 +27,44 @@ namespace {
 
 const char* kUnauthenticated = "Sessão inválida ou expirada.";
 
-std::pair<CurrentUser, std::string> user_for_token(db::Connection& db,
-                                                   const http::Request& request) {
+struct TokenLookup {
+  CurrentUser user;
+  std::string token_hash;
+  std::optional<CompanyScope> company;  // only when a company uuid was asked about
+};
+
+// One read resolves the token's user and, when asked, the user's membership of a company.
+TokenLookup user_for_token(db::Connection& db, const http::Request& request,
+                           std::optional<std::string_view> company_uuid = std::nullopt) {
   auto token = bearer_token(request);
   if (!token)
     throw http::HttpError(401, kUnauthenticated);
   const std::string hash = sha256_hex(*token);
   auto row = db.query_one(
       "SELECT u.id, u.name, u.email, u.status, u.away_type, u.profile_photo_path, "
-      "u.email_verified_at FROM access_tokens t JOIN users u ON u.id = t.user_id "
+      "u.email_verified_at, e.id AS company_id, e.uuid AS company_uuid, m.role AS company_role "
+      "FROM access_tokens t JOIN users u ON u.id = t.user_id "
+      "LEFT JOIN enterprises e ON e.uuid = ? AND e.deleted_at IS NULL "
+      "LEFT JOIN enterprise_members m ON m.enterprise_id = e.id AND m.user_id = u.id "
       "WHERE t.token_hash = ? AND u.deleted_at IS NULL",
-      {hash});
+      {company_uuid ? db::Value(std::string(*company_uuid)) : db::Value(nullptr), hash});
   if (!row)
     throw http::HttpError(401, kUnauthenticated);
-  CurrentUser user{row->integer("id"),
-                   row->text("name"),
-                   row->text("email"),
-                   row->text("status"),
-                   row->optional_text("away_type"),
-                   row->optional_text("profile_photo_path"),
-                   !row->is_null("email_verified_at")};
-  return {std::move(user), hash};
+  TokenLookup found{{row->integer("id"), row->text("name"), row->text("email"), row->text("status"),
+                     row->optional_text("away_type"), row->optional_text("profile_photo_path"),
+                     !row->is_null("email_verified_at")},
+                    hash,
+                    std::nullopt};
+  if (!row->is_null("company_role"))
+    found.company = CompanyScope{row->integer("company_id"), row->text("company_uuid"),
+                                 row->text("company_role")};
+  return found;
 }
 
 }  // namespace
 
 CurrentUser require_user(AppContext& context, const http::Request& request) {
-  return user_for_token(context.db(), request).first;
+  return user_for_token(context.db(), request).user;
 }
 
 bool is_scope_header_exception(std::string_view path) {
@@ -74,22 +85,17 @@ bool is_scope_header_exception(std::string_view path) {
 }
 
 Caller authenticate(AppContext& context, const http::Request& request) {
-  auto [user, hash] = user_for_token(context.db(), request);
-  Caller caller{std::move(user), std::nullopt, std::move(hash)};
-  if (is_scope_header_exception(request.path))
-    return caller;
-  auto company_uuid = request.header("X-Enterprise-Id");
-  if (company_uuid && !company_uuid->empty()) {
-    auto row = context.db().query_one(
-        "SELECT e.id, e.uuid, m.role FROM enterprises e JOIN enterprise_members m "
-        "ON m.enterprise_id = e.id AND m.user_id = ? WHERE e.uuid = ? AND e.deleted_at IS NULL",
-        {caller.user.id, std::string(*company_uuid)});
-    if (!row)
-      throw http::HttpError(403, "Você não tem acesso a esta empresa.");
-    caller.company = CompanyScope{row->integer("id"), row->text("uuid"), row->text("role")};
+  std::optional<std::string_view> company_uuid;
+  if (!is_scope_header_exception(request.path)) {
+    company_uuid = request.header("X-Enterprise-Id");
+    if (company_uuid && company_uuid->empty())
+      company_uuid.reset();
   }
+  TokenLookup found = user_for_token(context.db(), request, company_uuid);
+  if (company_uuid && !found.company)
+    throw http::HttpError(403, "Você não tem acesso a esta empresa.");
   // Environments arrive with the workspace hierarchy; their header is checked there.
-  return caller;
+  return {std::move(found.user), std::move(found.company), std::move(found.token_hash)};
 }
 
 std::optional<std::string> company_role(AppContext& context, int64_t user_id, int64_t company_id) {
