@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "config_record.h"
@@ -47,7 +48,13 @@ void on_run_event(shell::AppHandle& app, const shell::RunEvent& event) {
 // Runs once the main window exists. The responder's thread is detached: it serves until the
 // process ends, and a second copy of the application simply runs without one.
 bool setup(shell::AppHandle& /*app*/) {
-  start_presence_responder();
+  try {
+    start_presence_responder();
+  } catch (const std::system_error& e) {
+    // Called from the toolkit's C code: nothing may unwind through it.
+    std::fprintf(stderr, "tovu: fatal: failed to spawn thread: %s\n", e.what());
+    std::abort();
+  }
   return true;
 }
 
