@@ -5,7 +5,6 @@ namespace {
 
 using shell::ArgType;
 using shell::CallContext;
-using shell::CommandSpec;
 using shell::Json;
 
 }  // namespace
