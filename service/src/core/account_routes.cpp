@@ -284,11 +284,10 @@ Response change_phone(AppContext& context, Request& request) {
 
 Response get_user(AppContext& context, Request& request) {
   const auto caller = auth::require_user(context, request);
-  const auto& id_text = request.param("id");
-  if (id_text.empty() || !std::all_of(id_text.begin(), id_text.end(), ::isdigit) ||
-      id_text.size() > 18)
+  const auto parsed = http::parse_id(request.param("id"));
+  if (!parsed)
     throw HttpError(404, "Usuário não encontrado.");
-  const int64_t id = std::stoll(id_text);
+  const int64_t id = *parsed;
   auto& db = context.db();
   if (id != caller.id) {
     // Only people who share a company may see each other.
@@ -333,11 +332,10 @@ Response sign_out_others(AppContext& context, Request& request) {
 
 Response permission(AppContext& context, Request& request) {
   const auto caller = auth::authenticate(context, request);
-  const auto company = request.query("enterprise_id");
-  if (!company || company->empty() || company->size() > 18 ||
-      !std::all_of(company->begin(), company->end(), ::isdigit))
+  const auto company = http::parse_id(request.query("enterprise_id").value_or(""));
+  if (!company)
     throw http::unprocessable("Empresa inválida.", {{"enterprise_id", "Empresa inválida."}});
-  auto role = auth::company_role(context, caller.user.id, std::stoll(*company));
+  auto role = auth::company_role(context, caller.user.id, *company);
   if (!role)
     throw HttpError(403, "Você não tem acesso a esta empresa.");
   return Response::json({{"role", role_record(role)}});

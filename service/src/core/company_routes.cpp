@@ -68,6 +68,14 @@ std::optional<json> suggested_company(db::Connection& db, int64_t user_id,
   return first;
 }
 
+void remember_last_company(db::Connection& db, int64_t user_id, int64_t company_id) {
+  db.execute(
+      "INSERT INTO user_enterprise_state (user_id, last_enterprise_id, updated_at) VALUES (?, ?, "
+      "?) ON CONFLICT (user_id) DO UPDATE SET last_enterprise_id = excluded.last_enterprise_id, "
+      "updated_at = excluded.updated_at",
+      {user_id, company_id, db::now_timestamp()});
+}
+
 void require_self(const auth::CurrentUser& caller, const std::string& id_text) {
   if (id_text != std::to_string(caller.id))
     throw HttpError(403, "Você só pode consultar os seus próprios dados.");
@@ -99,11 +107,7 @@ Response switch_company(AppContext& context, Request& request) {
   auto tx = db.transaction();
   db.execute("UPDATE users SET current_enterprise_id = ?, updated_at = ? WHERE id = ?",
              {company_id, now, caller.user.id});
-  db.execute(
-      "INSERT INTO user_enterprise_state (user_id, last_enterprise_id, updated_at) VALUES (?, ?, "
-      "?) ON CONFLICT (user_id) DO UPDATE SET last_enterprise_id = excluded.last_enterprise_id, "
-      "updated_at = excluded.updated_at",
-      {caller.user.id, company_id, now});
+  remember_last_company(db, caller.user.id, company_id);
   tx.commit();
   return Response::json({{"message", "ok"}, {"current_enterprise", company_id}});
 }
@@ -120,11 +124,7 @@ Response report_last_company(AppContext& context, Request& request) {
     throw HttpError(403, "Você não tem mais acesso a esta empresa.", "access_removed", nullptr,
                     {{"suggested_enterprise", suggestion ? *suggestion : json(nullptr)}});
   }
-  db.execute(
-      "INSERT INTO user_enterprise_state (user_id, last_enterprise_id, updated_at) VALUES (?, ?, "
-      "?) ON CONFLICT (user_id) DO UPDATE SET last_enterprise_id = excluded.last_enterprise_id, "
-      "updated_at = excluded.updated_at",
-      {caller.user.id, company->at("id").get<int64_t>(), db::now_timestamp()});
+  remember_last_company(db, caller.user.id, company->at("id").get<int64_t>());
   return Response::json({{"message", "ok"}});
 }
 

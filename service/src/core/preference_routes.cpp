@@ -139,14 +139,12 @@ Response set_icon_color(AppContext& context, Request& request) {
   if (!color.empty() && !std::regex_match(color, hex_color))
     fields.reject("color", "Cor inválida.");
   fields.check();
-  const auto& id_text = request.param("company_id");
-  const bool numeric = !id_text.empty() && id_text.size() < 19 &&
-                       std::all_of(id_text.begin(), id_text.end(), ::isdigit);
-  if (!numeric || !auth::company_role(context, caller.user.id, std::stoll(id_text)))
+  const auto company = http::parse_id(request.param("company_id"));
+  if (!company || !auth::company_role(context, caller.user.id, *company))
     throw HttpError(403, "Você não tem acesso a esta empresa.");
   context.db().execute(
       "UPDATE enterprise_members SET icon_color = ? WHERE enterprise_id = ? AND user_id = ?",
-      {color, std::stoll(id_text), caller.user.id});
+      {color, *company, caller.user.id});
   return Response::json({{"color", color}});
 }
 

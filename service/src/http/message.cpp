@@ -65,6 +65,18 @@ std::string percent_decode(std::string_view text) {
   return out;
 }
 
+std::optional<int64_t> parse_id(std::string_view text) {
+  if (text.empty() || text.size() > 18)
+    return std::nullopt;
+  int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9')
+      return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
 std::optional<std::string> Request::query(std::string_view key) const {
   std::string_view rest = query_string;
   while (!rest.empty()) {

@@ -53,4 +53,7 @@ struct Response {
 
 std::string percent_decode(std::string_view text);
 
+// A record id written in decimal (digits only, no sign), or nothing.
+std::optional<int64_t> parse_id(std::string_view text);
+
 }  // namespace tovu::http
