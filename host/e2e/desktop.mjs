@@ -107,3 +107,21 @@ export async function dragFile(file, [fromX, fromY], [toX, toY]) {
     source.kill();
   }
 }
+
+// The horizontal extents [from, to] of whatever is drawn on a plain `background` in a
+// rectangle of the screen (symbols of title-bar buttons), left to right, in screen x.
+export function shapesOn(background, x, y, width, height) {
+  const colours = pixels(x, y, width, height);
+  const used = new Array(width).fill(false);
+  colours.forEach((c, i) => {
+    if (c !== background) used[i % width] = true;
+  });
+  const shapes = [];
+  used.forEach((on, column) => {
+    const last = shapes.at(-1);
+    if (!on) return;
+    if (last && last[1] === x + column - 1) last[1] = x + column;
+    else shapes.push([x + column, x + column]);
+  });
+  return shapes;
+}

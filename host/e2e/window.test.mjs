@@ -13,6 +13,7 @@ import {
   geometry,
   pixels,
   requestClose,
+  shapesOn,
 } from './desktop.mjs';
 import { closeHost, launchHost, waitForServiceState } from './harness.mjs';
 import { waitFor } from './webdriver.mjs';
@@ -32,6 +33,8 @@ describe('the main window', () => {
   });
 
   it('opens at 1080 × 720 with a purple title bar that shows no title text', async () => {
+    // The sidebar, back and forward buttons sit at its leading edge; the rest is bare purple.
+    const BUTTONS_END = 130;
     const rect = await host.session.windowRect();
     assert.deepEqual([rect.width, rect.height], [1080, 720]);
     const inner = await host.session.execute(() => [window.innerWidth, window.innerHeight]);
@@ -42,11 +45,13 @@ describe('the main window', () => {
     const titleBarTop = rect.y;
     const titleBarHeight = frame.height - (rect.y - frame.y) * 2 - rect.height;
     assert.ok(titleBarHeight > 20, `title bar of ${titleBarHeight} px`);
-    const row = pixels(rect.x + 4, titleBarTop + Math.floor(titleBarHeight / 2), 900, 1);
-    const band = pixels(rect.x + 100, titleBarTop + 4, 800, titleBarHeight - 8);
-    assert.equal(row.length, 900);
+    const row = pixels(rect.x + BUTTONS_END, titleBarTop + Math.floor(titleBarHeight / 2), 800, 1);
+    const band = pixels(rect.x + BUTTONS_END, titleBarTop + 4, 800, titleBarHeight - 8);
+    assert.equal(row.length, 800);
     assert.ok(row.every((c) => c === PURPLE), `title bar row: ${[...new Set(row)].join(' ')}`);
     assert.ok(band.every((c) => c === PURPLE), `title area: ${[...new Set(band)].join(' ')}`);
+    const symbols = shapesOn(PURPLE, rect.x, titleBarTop + 4, BUTTONS_END, titleBarHeight - 8);
+    assert.equal(symbols.length, 3, `button symbols at ${JSON.stringify(symbols)}`);
     // Below it, the client's first screen is painted on the display (not only in the DOM).
     assert.ok(colourCount(rect.x, rect.y + titleBarHeight, rect.width, rect.height) > 50);
   });

@@ -9,15 +9,18 @@
 #include <system_error>
 #include <vector>
 
+#include "chat_notifications.h"
 #include "config_record.h"
 #include "host_commands.h"
 #include "launch_options.h"
 #include "page_runtime.h"
+#include "platform/linux/linux_desktop.h"
 #include "platform/linux/xdg_url_opener.h"
 #include "plugins/host_plugins.h"
 #include "presence_responder.h"
 #include "shell/application.h"
 #include "stack_thread.h"
+#include "titlebar_buttons.h"
 
 namespace tovu {
 namespace {
@@ -45,9 +48,25 @@ void on_run_event(shell::AppHandle& app, const shell::RunEvent& event) {
   }
 }
 
-// Runs once the main window exists. The responder's thread is detached: it serves until the
-// process ends, and a second copy of the application simply runs without one.
-bool setup(shell::AppHandle& /*app*/) {
+// Until the log service writes the log file, records go to standard error.
+void log_to_stderr(LogLevel level, std::string_view target, std::string_view message) {
+  static constexpr const char* kNames[] = {"TRACE", "DEBUG", "INFO", "WARN", "ERROR"};
+  if (level < LogLevel::info) {
+    return;
+  }
+  std::fprintf(stderr, "[%s %.*s] %.*s\n", kNames[static_cast<int>(level)],
+               static_cast<int>(target.size()), target.data(), static_cast<int>(message.size()),
+               message.data());
+}
+
+// Runs once the main window exists: the title-bar buttons, the chat notifications and the
+// presence responder. The responder's thread is detached: it serves until the process ends, and
+// a second copy of the application simply runs without one.
+bool setup(shell::AppHandle& app, TitlebarButtons& titlebar, ChatNotifications& notifications) {
+  if (shell::Window* main = app.window(kMainWindowLabel)) {
+    titlebar.setup(*main, app);
+  }
+  notifications.setup(app);
   try {
     start_presence_responder();
   } catch (const std::system_error& e) {
@@ -77,15 +96,22 @@ int run(int argc, char** argv) {
   shell::AppBuilder builder;
   builder.page_script(page_runtime_script(options.service_url));
   builder.on_external_link([open_url](const std::string& url) { open_url(url); });
-  // 2. The host's commands.
-  builder.invoke_handler(host_commands());
+  // 2. The host's commands, over the desktop's features and the two host modules.
+  const platform::Desktop desktop = platform::linux_desktop();
+  const auto titlebar =
+      std::make_shared<TitlebarButtons>(desktop.titlebar_controls, &log_to_stderr);
+  const auto notifications = std::make_shared<ChatNotifications>(desktop.notifier, &log_to_stderr);
+  builder.invoke_handler(
+      host_commands({.desktop = desktop, .titlebar = titlebar, .notifications = notifications}));
   // 3. The plugins, in their order; their settings come with the record at step 7.
   for (auto& plugin : plugins::host_plugins({.open_url = open_url})) {
     builder.plugin(std::move(plugin));
   }
   // 4. Window events; 5. setup hook.
   builder.on_window_event(&on_window_event);
-  builder.setup(&setup);
+  builder.setup([titlebar, notifications](shell::AppHandle& app) {
+    return setup(app, *titlebar, *notifications);
+  });
 
   // 6. The configuration record, on its own thread with an 8 MiB stack.
   std::optional<ConfigRecord> record;

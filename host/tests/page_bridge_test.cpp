@@ -60,7 +60,7 @@ class PageBridge : public ::testing::Test {
 
   const std::string token = tovu::shell::make_bridge_token();
   tovu::ConfigRecord record = tovu::build_config_record();
-  tovu::shell::CommandTable commands = tovu::host_commands();
+  tovu::shell::CommandTable commands = tovu::host_commands({});
   tovu::shell::PluginRegistry plugins;
   BridgeDispatcher dispatcher{token, commands, plugins, record.capability};
   tovu::testing::FakeWindow window;

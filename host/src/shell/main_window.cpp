@@ -1,7 +1,7 @@
 #include "shell/main_window.h"
 
 #include <array>
-#include <cstdio>
+#include <charconv>
 #include <string>
 
 #include "shell/navigation_policy.h"
@@ -13,17 +13,34 @@ namespace {
 constexpr const char* kTitlebarClass = "tovu-titlebar";
 constexpr const char* kWindowClass = "tovu-main";
 
-std::string titlebar_css(Rgba c, bool dark) {
-  std::array<char, 640> css{};
-  const char* fg = dark ? "rgba(255, 255, 255, 0.9)" : "rgba(0, 0, 0, 0.8)";
-  std::snprintf(css.data(), css.size(),
-                "window.%s, headerbar.%s { background-image: none; background-color: "
-                "rgb(%u, %u, %u); }\n"
-                "headerbar.%s { border-bottom: none; box-shadow: none; color: %s; }\n"
-                "headerbar.%s button { color: %s; }\n",
-                kWindowClass, kTitlebarClass, c.r, c.g, c.b, kTitlebarClass, fg, kTitlebarClass,
-                fg);
-  return css.data();
+std::string channel(double value) {
+  // The desktop shows 0-255 only; clamping keeps a huge value from breaking the style sheet.
+  // to_chars: a decimal point whatever the user's locale.
+  const double clamped = value < 0 ? 0 : (value > 255 ? 255 : value);
+  std::array<char, 32> text{};
+  const auto end =
+      std::to_chars(text.data(), text.data() + text.size(), clamped, std::chars_format::fixed, 3);
+  return std::string(text.data(), end.ptr);
+}
+
+// The bar's background, and the navigation buttons' symbols: white on a dark bar, black on a
+// light one, at 0.6 when enabled and 0.25 when disabled; a black 0.2 hover on enabled buttons.
+std::string titlebar_css(double r, double g, double b, bool dark) {
+  const std::string rgb = "rgb(" + channel(r) + ", " + channel(g) + ", " + channel(b) + ")";
+  const std::string fg = dark ? "rgba(255, 255, 255, 0.9)" : "rgba(0, 0, 0, 0.8)";
+  const std::string tint = dark ? "255, 255, 255" : "0, 0, 0";
+  const std::string bar = std::string("headerbar.") + kTitlebarClass;
+  const std::string nav = bar + " button.tovu-nav";
+  return std::string("window.") + kWindowClass + ", " + bar +
+         " { background-image: none; background-color: " + rgb + "; }\n" + bar +
+         " { border-bottom: none; box-shadow: none; color: " + fg + "; }\n" + bar +
+         " button { color: " + fg + "; }\n" + nav + ", " + nav + ":hover, " + nav + ":active, " +
+         nav + ":disabled { background-image: none; background-color: transparent; border: none; " +
+         "box-shadow: none; border-radius: 6px; padding: 0; min-width: 30px; min-height: 28px; " +
+         "-gtk-icon-shadow: none; -gtk-icon-effect: none; color: rgba(" + tint + ", 0.6); }\n" +
+         nav + ":disabled { color: rgba(" + tint + ", 0.25); }\n" + nav +
+         " image { color: inherit; }\n" + nav +
+         ".tovu-hover { background-color: rgba(0, 0, 0, 0.2); }\n";
 }
 
 }  // namespace
@@ -64,7 +81,8 @@ MainWindow::MainWindow(GtkApplication* application, WebKitWebContext* context,
   gtk_style_context_add_provider_for_screen(gdk_screen_get_default(),
                                             GTK_STYLE_PROVIDER(titlebar_css_.get()),
                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  set_titlebar_color(settings_.background, /*dark=*/true);
+  set_titlebar_color(settings_.background.r, settings_.background.g, settings_.background.b,
+                     /*dark=*/true);
 
   web_view_ = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content_manager_.get(),
@@ -121,8 +139,8 @@ void MainWindow::set_emitter(std::function<void(std::string_view, const Json&)> 
   callbacks_.emit = std::move(emit);
 }
 
-void MainWindow::set_titlebar_color(Rgba color, bool dark) {
-  const std::string css = titlebar_css(color, dark);
+void MainWindow::set_titlebar_color(double r, double g, double b, bool dark) {
+  const std::string css = titlebar_css(r, g, b, dark);
   gtk_css_provider_load_from_data(titlebar_css_.get(), css.c_str(), -1, nullptr);
 }
 

@@ -45,8 +45,9 @@ class MainWindow final : public Window {
   void load(const std::string& uri);
   void set_emitter(std::function<void(std::string_view, const Json&)> emit);
 
-  // Background of the title bar and the window; `dark` picks light symbols on a dark bar.
-  void set_titlebar_color(Rgba color, bool dark);
+  // Background of the title bar and the window (0-255 per channel); `dark` picks light symbols
+  // on a dark bar.
+  void set_titlebar_color(double r, double g, double b, bool dark);
 
   std::string_view label() const override { return settings_.label; }
   bool is_visible() const override;

@@ -1,0 +1,171 @@
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import { once } from 'node:events';
+import { createInterface } from 'node:readline';
+import { fileURLToPath } from 'node:url';
+import { after, before, describe, it } from 'node:test';
+import { setTimeout as delay } from 'node:timers/promises';
+
+import { findWindow, geometry, pixels, shapesOn } from './desktop.mjs';
+import { closeHost, launchHost, waitForServiceState } from './harness.mjs';
+import { waitFor } from './webdriver.mjs';
+
+const PURPLE = '#5A1880';
+
+const invoke = (session, cmd, args) =>
+  session.executeAsync((c, a) => window.__TOVU_HOST__.invoke(c, a), cmd, args);
+
+// The tests' notification service: records Notify calls, clicks on request.
+class FakeNotifications {
+  static async start() {
+    const server = new FakeNotifications();
+    await waitFor('the notification service', () => server.records.some((r) => r.op === 'ready'));
+    return server;
+  }
+  constructor() {
+    const script = fileURLToPath(new URL('./fake-notifications.py', import.meta.url));
+    this.child = spawn('/usr/bin/python3', [script], { stdio: ['pipe', 'pipe', 'inherit'] });
+    this.records = [];
+    createInterface({ input: this.child.stdout }).on('line', (line) => {
+      this.records.push(JSON.parse(line));
+    });
+  }
+  get notified() {
+    return this.records.filter((r) => r.op === 'notify');
+  }
+  click(id) {
+    this.child.stdin.write(`click ${id}\n`);
+  }
+  async stop() {
+    this.child.stdin.end();
+    this.child.kill('SIGTERM');
+    await once(this.child, 'exit');
+  }
+}
+
+// What the page heard of an event since `listenTo` began.
+const listenTo = (session, event) =>
+  session.executeAsync(async (name) => {
+    window.__heard = window.__heard ?? {};
+    window.__heard[name] = [];
+    await window.__TOVU_HOST__.listen(name, (e) => window.__heard[name].push(e.payload));
+    await window.__TOVU_HOST__.ready();
+    return null;
+  }, event);
+const heard = (session, event) => session.execute((name) => window.__heard[name], event);
+
+describe('the native features', () => {
+  let host;
+  let notifications;
+  before(async () => {
+    notifications = await FakeNotifications.start();
+    host = await launchHost();
+    await waitForServiceState(host.session, 'reachable');
+  });
+  after(async () => {
+    await closeHost(host);
+    if (notifications) await notifications.stop();
+  });
+
+  it('posts a chat notification with title and body, replacing one of the same id', async () => {
+    const send = (identifier, title, route = '/chat/1') =>
+      invoke(host.session, 'send_chat_notification', {
+        title, body: `corpo de ${title}`, route, identifier, threadId: 'c-1',
+      });
+    assert.deepEqual(await send('n-1', 'Ana'), { value: true });
+    const first = await waitFor('the first notice', () => notifications.notified[0]);
+    assert.deepEqual([first.summary, first.body], ['Ana', 'corpo de Ana']);
+    assert.ok(first.actions.includes('default'), first.actions.join(' '));
+
+    assert.deepEqual(await send('n-1', 'Bia'), { value: true });
+    const second = await waitFor('the replacing notice', () => notifications.notified[1]);
+    assert.deepEqual([second.summary, second.replaces_id], ['Bia', first.id]);
+
+    assert.deepEqual(await send('n-2', 'Caio'), { value: true });
+    const third = await waitFor('a notice of another id', () => notifications.notified[2]);
+    assert.equal(third.replaces_id, 0);
+    assert.notEqual(third.id, first.id);
+  });
+
+  it('hands the route back, byte for byte, as exactly one event per click', async () => {
+    await listenTo(host.session, 'chat-notification-clicked');
+    for (const route of ['/chat/42?msg=7&q=olá%20mundo#fim', '']) {
+      const before = notifications.notified.length;
+      await invoke(host.session, 'send_chat_notification', {
+        title: 'Ana', body: 'oi', route, identifier: `click-${before}`, threadId: '',
+      });
+      const notice = await waitFor('the notice', () => notifications.notified[before]);
+      const seenBefore = (await heard(host.session, 'chat-notification-clicked')).length;
+      notifications.click(notice.id);
+      const seen = await waitFor('the click event', async () => {
+        const all = await heard(host.session, 'chat-notification-clicked');
+        return all.length > seenBefore && all;
+      });
+      await delay(500);  // a second event would have arrived by now
+      assert.deepEqual((await heard(host.session, 'chat-notification-clicked')).slice(seenBefore), [route]);
+      assert.equal(seen.length, seenBefore + 1);
+    }
+  });
+
+  it('tells the idle time, which grows untouched and drops after a key press', async () => {
+    const idle = async () => (await invoke(host.session, 'get_idle_seconds', {})).value;
+    execFileSync('xdotool', ['key', 'shift']);
+    const start = await idle();
+    await delay(1500);
+    const later = await idle();
+    assert.ok(later >= start + 1, `idle ${start} → ${later}`);
+    execFileSync('xdotool', ['key', 'shift']);
+    const after = await idle();
+    assert.ok(after < later && after < 1, `idle ${later} → ${after} after a key press`);
+  });
+
+  it('has sidebar, back and forward buttons; disabled back neither emits nor looks enabled', async () => {
+    const id = findWindow('TOVU');
+    const rect = await host.session.windowRect();
+    const frame = geometry(id);
+    const barHeight = frame.height - (rect.y - frame.y) * 2 - rect.height;
+    const buttons = () => shapesOn(PURPLE, rect.x, rect.y + 4, 130, barHeight - 8);
+    assert.equal(buttons().length, 3);
+    const [sidebar, back, forward] = buttons();
+    const centre = ([from, to]) => Math.round((from + to) / 2);
+    const press = (shape) =>
+      execFileSync('xdotool', ['mousemove', '--sync', String(centre(shape)), String(rect.y + Math.floor(barHeight / 2)), 'click', '1']);
+
+    await listenTo(host.session, 'titlebar-action');
+    for (const [shape, action] of [[sidebar, 'toggle-sidebar'], [back, 'back'], [forward, 'forward']]) {
+      const count = (await heard(host.session, 'titlebar-action')).length;
+      press(shape);
+      await waitFor(`the ${action} event`, async () => (await heard(host.session, 'titlebar-action')).length > count);
+      await delay(300);
+      assert.deepEqual((await heard(host.session, 'titlebar-action')).slice(count), [action]);
+    }
+
+    assert.deepEqual(await invoke(host.session, 'set_nav_enabled', { back: false, forward: true }), { value: null });
+    await delay(300);
+    const count = (await heard(host.session, 'titlebar-action')).length;
+    press(back);
+    press(forward);
+    await waitFor('the forward event', async () => (await heard(host.session, 'titlebar-action')).length > count);
+    await delay(300);
+    assert.deepEqual((await heard(host.session, 'titlebar-action')).slice(count), ['forward']);
+    execFileSync('xdotool', ['mousemove', '--sync', String(rect.x + 600), String(rect.y + 400)]);
+    await delay(200);
+    // The disabled symbol is fainter (alpha 0.25 against 0.6 of white on purple).
+    const brightness = ([from, to]) =>
+      Math.max(
+        ...pixels(from, rect.y + 4, to - from + 1, barHeight - 8).map(
+          (c) => parseInt(c.slice(1, 3), 16) + parseInt(c.slice(3, 5), 16) + parseInt(c.slice(5, 7), 16),
+        ),
+      );
+    assert.ok(brightness(back) < brightness(forward), `back ${brightness(back)} forward ${brightness(forward)}`);
+    await invoke(host.session, 'set_nav_enabled', { back: true, forward: true });
+  });
+
+  it('answers true for a chat notification when no notification service runs', async () => {
+    await notifications.stop();
+    notifications = null;
+    assert.deepEqual(await invoke(host.session, 'send_chat_notification', {
+      title: 'Ana', body: 'oi', route: '/chat/1', identifier: 'alone', threadId: '',
+    }), { value: true });
+  });
+});
