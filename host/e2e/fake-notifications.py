@@ -4,7 +4,8 @@
 Owns org.freedesktop.Notifications, records every Notify call as one JSON line on stdout
 ({"op": "notify", "id", "replaces_id", "app_name", "summary", "body", "actions", "hints"}) and,
 for each line "click ID" read on stdin, emits ActionInvoked(ID, "default"). It prints
-{"op": "ready"} once it owns the name.
+{"op": "ready"} once it owns the name. Launcher badges (com.canonical.Unity.LauncherEntry Update
+signals) are recorded too: {"op": "badge", "app_uri", "properties"}.
 """
 import json
 import sys
@@ -72,8 +73,15 @@ def on_stdin(channel, _condition):
     return True
 
 
+def on_badge(_conn, _sender, _path, _iface, _signal, params):
+    app_uri, properties = params.unpack()
+    say({"op": "badge", "app_uri": app_uri, "properties": properties})
+
+
 def on_bus(conn, _name):
     state["bus"] = conn
+    conn.signal_subscribe(None, "com.canonical.Unity.LauncherEntry", "Update", None, None,
+                          Gio.DBusSignalFlags.NONE, on_badge)
     info = Gio.DBusNodeInfo.new_for_xml(XML)
     conn.register_object(PATH, info.interfaces[0], on_call, None, None)
 

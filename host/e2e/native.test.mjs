@@ -1,6 +1,8 @@
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { once } from 'node:events';
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, it } from 'node:test';
@@ -159,6 +161,45 @@ describe('the native features', () => {
       );
     assert.ok(brightness(back) < brightness(forward), `back ${brightness(back)} forward ${brightness(forward)}`);
     await invoke(host.session, 'set_nav_enabled', { back: true, forward: true });
+  });
+
+  it('badges the launcher entry: a count, urgency for other text, nothing for null', async () => {
+    const badges = () => notifications.records.filter((r) => r.op === 'badge');
+    for (const [label, properties] of [
+      ['3', { count: 3, 'count-visible': true, urgent: false }],
+      ['●', { count: 0, 'count-visible': false, urgent: true }],
+      [null, { count: 0, 'count-visible': false, urgent: false }],
+    ]) {
+      const before = badges().length;
+      assert.deepEqual(await invoke(host.session, 'set_dock_badge', { label }), { value: null });
+      const badge = await waitFor(`the badge ${label}`, () => badges()[before]);
+      assert.deepEqual(badge, { op: 'badge', app_uri: 'application://app.tovu.Desktop.desktop', properties });
+    }
+  });
+
+  it('hands native URLs to xdg-open as one argument and refuses option-like values', async () => {
+    const opened = join(process.env.TOVU_E2E_WORK, 'opened-urls');
+    const before = existsSync(opened) ? readFileSync(opened, 'utf8') : '';
+    assert.deepEqual(await invoke(host.session, 'open_native_url', { url: 'zoommtg://join?a=1 b' }), { value: true });
+    assert.deepEqual(await invoke(host.session, 'open_native_url', { url: '--help' }), { value: false });
+    assert.deepEqual(await invoke(host.session, 'open_native_url', { url: 'not a url' }), { value: false });
+    assert.equal(readFileSync(opened, 'utf8').slice(before.length), 'zoommtg://join?a=1 b\n');
+  });
+
+  it("paints the title bar in the page's colour with dark symbols on a light bar", async () => {
+    const rect = await host.session.windowRect();
+    const frame = geometry(findWindow('TOVU'));
+    const barHeight = frame.height - (rect.y - frame.y) * 2 - rect.height;
+    const bar = () => pixels(rect.x + 130, rect.y + 4, 800, barHeight - 8);
+    await invoke(host.session, 'set_titlebar_color', { r: 255, g: 255, b: 255, dark: false });
+    await waitFor('a white title bar', () => bar().every((c) => c === '#FFFFFF'));
+    const symbols = shapesOn('#FFFFFF', rect.x, rect.y + 4, 130, barHeight - 8);
+    assert.equal(symbols.length, 3);
+    const [from, to] = symbols[2];
+    const darkest = pixels(from, rect.y + 4, to - from + 1, barHeight - 8).sort()[0];
+    assert.ok(darkest < '#808080', `forward symbol at its darkest ${darkest}`);
+    await invoke(host.session, 'set_titlebar_color', { r: 90, g: 24, b: 128, dark: true });
+    await waitFor('the purple title bar again', () => bar().every((c) => c === PURPLE));
   });
 
   it('answers true for a chat notification when no notification service runs', async () => {
