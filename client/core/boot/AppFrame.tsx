@@ -1,5 +1,7 @@
+import * as Tooltip from '@radix-ui/react-tooltip';
 import { Suspense, useEffect } from 'react';
 import { Outlet, useLocation } from 'react-router';
+import { useEnterpriseContext } from '../enterprise/enterprise-context';
 import { EnterprisePreferencesProvider } from '../preferences/EnterprisePreferencesProvider';
 import { FORCE_LIGHT_CLASS, isForceLightPath } from '../preferences/force-light';
 import { startThemeSync } from '../preferences/theme-store';
@@ -8,10 +10,13 @@ import { CentredSpinner } from '../ui/Spinner';
 import { publishSupportContext, supportContextFor } from './support-context';
 import { ToastArea } from './ToastArea';
 
+const TOOLTIP_DELAY_MS = 200;
+
 /** The application frame: theme, light mode of public screens, preferences, routes, toasts. */
 export function AppFrame() {
   const { pathname } = useLocation();
   const { user, role, isAuthenticated } = useAuth();
+  const { enterprise } = useEnterpriseContext();
 
   useEffect(() => startThemeSync(), []);
 
@@ -20,15 +25,17 @@ export function AppFrame() {
   }, [pathname]);
 
   useEffect(() => {
-    publishSupportContext(supportContextFor(user, role, null, isAuthenticated));
-  }, [user, role, isAuthenticated]);
+    publishSupportContext(supportContextFor(user, role, enterprise, isAuthenticated));
+  }, [user, role, enterprise, isAuthenticated]);
 
   return (
-    <EnterprisePreferencesProvider>
-      <Suspense fallback={<CentredSpinner />}>
-        <Outlet />
-      </Suspense>
-      <ToastArea />
-    </EnterprisePreferencesProvider>
+    <Tooltip.Provider delayDuration={TOOLTIP_DELAY_MS}>
+      <EnterprisePreferencesProvider>
+        <Suspense fallback={<CentredSpinner />}>
+          <Outlet />
+        </Suspense>
+        <ToastArea />
+      </EnterprisePreferencesProvider>
+    </Tooltip.Provider>
   );
 }

@@ -1,4 +1,5 @@
-import { lazy, type ComponentType } from 'react';
+import { lazy, Suspense, type ComponentType, type ReactNode } from 'react';
+import { CentredSpinner } from '../ui/Spinner';
 import { recoverFromModuleLoadFailure } from './module-load-recovery';
 
 /**
@@ -18,5 +19,17 @@ export function lazyScreen<Module>(
         return new Promise<never>(() => undefined);
       },
     ),
+  );
+}
+
+/**
+ * A route's element: the screen, with its placeholder shown while its module loads (a skeleton
+ * shaped like the screen where it has one, else a centred spinner).
+ */
+export function screen(Screen: ComponentType, placeholder: ReactNode = <CentredSpinner />) {
+  return (
+    <Suspense fallback={placeholder}>
+      <Screen />
+    </Suspense>
   );
 }

@@ -2,15 +2,17 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import '../../assets/styles/global.css';
 // The long-lived services, created in this order when the entry script runs: the realtime
-// connection slots in first once it exists, then the main API client, the response cache with its
-// item index, and the translations.
+// connection, the main API client, the response cache with its item index, and the translations.
 import '../api/main-api-client';
 import '../cache/response-cache';
+import { buildSettings } from '../config/build-settings';
 import { startTranslations } from '../localisation/i18n';
 import { applyThemeClass, getTheme } from '../preferences/theme-store';
+import { startRealtime } from '../realtime/realtime-connection';
 import { App } from './App';
 import { installModuleLoadRecovery } from './module-load-recovery';
 
+startRealtime(buildSettings.realtime, buildSettings.apiBaseUrl);
 void startTranslations();
 installModuleLoadRecovery();
 // The stored theme before the first paint, so that a dark user sees no light flash.

@@ -1,53 +1,176 @@
-import type { RouteObject } from 'react-router';
+import { Navigate, type RouteObject } from 'react-router';
+import { EnterpriseRouteGuard } from '../enterprise/EnterpriseRouteGuard';
+import { OwnerOnly } from '../session/guards/OwnerOnly';
 import { RequireAuth } from '../session/guards/RequireAuth';
+import { RequireCompanyRole } from '../session/guards/RequireCompanyRole';
+import { RequireOnboarding } from '../session/guards/RequireOnboarding';
 import { RequireVerifiedEmail } from '../session/guards/RequireVerifiedEmail';
 import { RequireStaff } from '../session/staff/RequireStaff';
+import { screen } from './lazy-screen';
+import { CompanyRedirect, InviteRefRedirect, ProfileEnterpriseRedirect } from './redirects';
 import {
   AdminLoginPage,
+  CompanyHomePage,
   EmailVerifiedPage,
   ForgotPasswordPage,
+  HomeLoadScreen,
   LoginPage,
+  MainLayout,
+  NoCompanyPage,
   NotFoundPage,
+  OnboardingPlaceholder,
+  PendingScreen,
   RecoverAccountPage,
   ResetPasswordPage,
   ServiceStatusScreen,
-  SignedInHomePage,
+  SidebarLayout,
   SignUpInvitePage,
   SignUpPage,
   StaffHomePage,
   VerifyEmailPage,
 } from './screens';
 
+/**
+ * Screens whose areas arrive later stand here where guards, redirects or the shell lead to them;
+ * each area replaces its entries with its own screens (and adds the rest of its routes).
+ */
+const pending = () => screen(PendingScreen);
+
+/** The company settings, for everyone but members; two of them for owners only. */
+const SETTINGS_PAGES = [
+  'information',
+  'members',
+  'forms',
+  'imports',
+  'exports',
+  'tovu-connect',
+  'tovu-connect/:connectionUuid',
+  'whatsapp',
+  'webhooks',
+] as const;
+const OWNER_SETTINGS_PAGES = ['workspace', 'danger-zone'] as const;
+
+/** Under `/c/:enterprise_id`, behind the company route guard. */
+const companyRoutes: RouteObject[] = [
+  { index: true, element: screen(CompanyHomePage) },
+  {
+    path: 'my-tasks',
+    children: [
+      { index: true, element: <Navigate to="list" replace /> },
+      { path: 'list', element: pending() },
+      { path: 'calendar', element: pending() },
+    ],
+  },
+  { path: 'notes', element: pending() },
+  {
+    path: 'chat',
+    children: [
+      { index: true, element: pending() },
+      {
+        path: 'directories',
+        children: [{ index: true, element: <Navigate to="people" replace /> }],
+      },
+      {
+        path: ':chat_id',
+        children: [{ index: true, element: <Navigate to="messages" replace /> }],
+      },
+    ],
+  },
+  { path: 'help', element: pending() },
+  {
+    path: 'profile',
+    children: [
+      { path: 'profile-user', element: pending() },
+      { path: 'affiliates', element: <CompanyRedirect to="profile/profile-user?tab=affiliates" /> },
+      { path: 'password', element: <CompanyRedirect to="profile/profile-user?tab=security" /> },
+    ],
+  },
+  { path: 'language', element: <CompanyRedirect to="profile/profile-user?tab=language" /> },
+  {
+    element: <RequireCompanyRole />,
+    children: [
+      { path: 'trash', element: pending() },
+      {
+        path: 'settings',
+        children: [
+          { index: true, element: <Navigate to="information" replace /> },
+          ...SETTINGS_PAGES.map((path) => ({ path, element: pending() })),
+          {
+            element: <OwnerOnly fallback={screen(NotFoundPage)} />,
+            children: OWNER_SETTINGS_PAGES.map((path) => ({ path, element: pending() })),
+          },
+        ],
+      },
+      { path: 'profile/profile-enterprise/*', element: <ProfileEnterpriseRedirect /> },
+    ],
+  },
+  { path: '*', element: screen(NotFoundPage) },
+];
+
 /** The address table: public screens, the staff panel, then the signed-in screens by guard. */
 export const appRoutes: RouteObject[] = [
-  { path: '/admin/login', element: <AdminLoginPage /> },
+  { path: '/admin/login', element: screen(AdminLoginPage) },
   {
     path: '/admin',
     element: <RequireStaff />,
     children: [
-      { index: true, element: <StaffHomePage /> },
-      { path: '*', element: <StaffHomePage /> },
+      { index: true, element: <Navigate to="/admin/dashboard" replace /> },
+      { path: 'clientes', element: <Navigate to="/admin/clientes/todos" replace /> },
+      {
+        path: 'models',
+        children: [
+          { index: true, element: <Navigate to="/admin/models/categories" replace /> },
+          { path: '*', element: screen(StaffHomePage) },
+        ],
+      },
+      { path: '*', element: screen(StaffHomePage) },
     ],
   },
-  { path: '/login', element: <LoginPage /> },
-  { path: '/login/:enterprise_uuid', element: <LoginPage /> },
-  { path: '/recover-account/:uuid/:token', element: <RecoverAccountPage /> },
-  { path: '/sign-up', element: <SignUpPage /> },
-  { path: '/sign-up/invite/:uuid', element: <SignUpInvitePage /> },
-  { path: '/forgot-password', element: <ForgotPasswordPage /> },
-  { path: '/reset-password', element: <ResetPasswordPage /> },
-  { path: '/email-verified', element: <EmailVerifiedPage /> },
+  { path: '/invite-ref/:code', element: <InviteRefRedirect /> },
+  { path: '/login', element: screen(LoginPage) },
+  { path: '/login/:enterprise_uuid', element: screen(LoginPage) },
+  { path: '/recover-account/:uuid/:token', element: screen(RecoverAccountPage) },
+  { path: '/sign-up', element: screen(SignUpPage) },
+  { path: '/sign-up/invite/:uuid', element: screen(SignUpInvitePage) },
+  { path: '/forgot-password', element: screen(ForgotPasswordPage) },
+  { path: '/reset-password', element: screen(ResetPasswordPage) },
+  { path: '/email-verified', element: screen(EmailVerifiedPage) },
   // The service check of the first builds, kept for diagnosing a desktop install.
-  { path: '/status', element: <ServiceStatusScreen /> },
+  { path: '/status', element: screen(ServiceStatusScreen) },
   {
     element: <RequireAuth />,
     children: [
-      { path: '/verify-email', element: <VerifyEmailPage /> },
+      { path: '/onboarding', element: screen(OnboardingPlaceholder) },
+      { path: '/verify-email', element: screen(VerifyEmailPage) },
       {
         element: <RequireVerifiedEmail />,
-        children: [{ path: '/', element: <SignedInHomePage /> }],
+        children: [
+          {
+            element: <RequireOnboarding />,
+            children: [
+              { path: '/', element: screen(HomeLoadScreen) },
+              { path: '/c', element: screen(HomeLoadScreen) },
+              {
+                element: screen(MainLayout),
+                children: [{ path: '/onboarding/enterprise', element: screen(NoCompanyPage) }],
+              },
+              {
+                element: screen(SidebarLayout),
+                children: [
+                  {
+                    path: '/c/:enterprise_id',
+                    element: <EnterpriseRouteGuard />,
+                    children: companyRoutes,
+                  },
+                  // Old links without a company work against the selected one.
+                  { path: '/language', element: <Navigate to="/" replace /> },
+                ],
+              },
+            ],
+          },
+        ],
       },
     ],
   },
-  { path: '*', element: <NotFoundPage /> },
+  { path: '*', element: screen(NotFoundPage) },
 ];

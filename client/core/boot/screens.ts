@@ -41,9 +41,33 @@ export const StaffHomePage = lazyScreen(
   () => import('../session/staff/StaffHomePage'),
   (m) => m.StaffHomePage,
 );
-export const SignedInHomePage = lazyScreen(
-  () => import('../home/SignedInHomePage'),
-  (m) => m.SignedInHomePage,
+export const HomeLoadScreen = lazyScreen(
+  () => import('../enterprise/HomeLoadScreen'),
+  (m) => m.HomeLoadScreen,
+);
+export const NoCompanyPage = lazyScreen(
+  () => import('../enterprise/NoCompanyPage'),
+  (m) => m.NoCompanyPage,
+);
+export const CompanyHomePage = lazyScreen(
+  () => import('../home/CompanyHomePage'),
+  (m) => m.CompanyHomePage,
+);
+export const OnboardingPlaceholder = lazyScreen(
+  () => import('../onboarding/OnboardingPlaceholder'),
+  (m) => m.OnboardingPlaceholder,
+);
+export const SidebarLayout = lazyScreen(
+  () => import('../shell/SidebarLayout'),
+  (m) => m.SidebarLayout,
+);
+export const MainLayout = lazyScreen(
+  () => import('../shell/MainLayout'),
+  (m) => m.MainLayout,
+);
+export const PendingScreen = lazyScreen(
+  () => import('./PendingScreen'),
+  (m) => m.PendingScreen,
 );
 export const ServiceStatusScreen = lazyScreen(
   () => import('../health/ServiceStatusScreen'),

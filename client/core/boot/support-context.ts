@@ -1,3 +1,4 @@
+import type { Company } from '../enterprise/enterprise-types';
 import { isHostPresent } from '../host-bridge/host-presence';
 import type { RoleRecord, User } from '../session/auth-types';
 
@@ -19,18 +20,28 @@ declare global {
   }
 }
 
+function roleText(role: unknown): string | null {
+  if (typeof role === 'string' && role !== '') return role;
+  if (typeof role === 'object' && role !== null) {
+    const name = (role as { role_name?: unknown }).role_name;
+    if (typeof name === 'string' && name !== '') return name;
+  }
+  return null;
+}
+
+/** The record: the company's role of the selected company, else the user's role record's name. */
 export function supportContextFor(
   user: User | null,
   role: RoleRecord | null,
-  enterpriseName: string | null,
+  company: Company | null,
   signedIn: boolean,
 ): SupportContext {
   return {
     name: user?.name ?? null,
     email: user?.email ?? null,
     profile_picture: user?.profile_picture ?? null,
-    enterprise: enterpriseName,
-    role: (typeof role === 'string' ? role : role?.role_name) ?? null,
+    enterprise: typeof company?.name === 'string' ? company.name : null,
+    role: roleText(company?.role) ?? roleText(role),
     autenticated: signedIn,
     source: 'tovu',
     device: isHostPresent() ? 'desktop' : 'web',

@@ -1,8 +1,7 @@
 import type { ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
-import { readStoredUuid } from '../api/request-scope';
-import { SELECTED_ENTERPRISE_KEY } from '../api/api-client';
 import { Splash } from '../boot/Splash';
+import { useEnterpriseContext } from '../enterprise/enterprise-context';
 import { useServiceLanguage, useServiceTheme } from '../preferences/use-preference-queries';
 import { useAuth } from '../session/auth-context';
 
@@ -13,11 +12,10 @@ import { useAuth } from '../session/auth-context';
 export function LanguageGate({ children }: { readonly children: ReactNode }) {
   const { ready } = useTranslation();
   const { user } = useAuth();
-  // The company owner keeps the selection in session storage.
-  const companySelected = readStoredUuid(sessionStorage, SELECTED_ENTERPRISE_KEY) !== null;
-  const enabled = user !== null && companySelected;
+  const { enterprise, isEnterpriseLoading } = useEnterpriseContext();
+  const enabled = user !== null && enterprise !== null && !isEnterpriseLoading;
   const language = useServiceLanguage(enabled, user !== null);
-  useServiceTheme(enabled);
+  useServiceTheme(user !== null && enterprise !== null);
 
   if (!ready || (enabled && language.isLoading)) return <Splash />;
   return children;
