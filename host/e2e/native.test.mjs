@@ -107,6 +107,11 @@ describe('the native features', () => {
       assert.deepEqual((await heard(host.session, 'chat-notification-clicked')).slice(seenBefore), [route]);
       assert.equal(seen.length, seenBefore + 1);
     }
+    // The module's records reach the host's log file with their target.
+    const log = readFileSync(
+      join(process.env.XDG_STATE_HOME, 'app.tovu.Desktop', 'logs', 'app.tovu.Desktop.log'), 'utf8');
+    assert.match(log, / INFO app_lib::chat_notifications: \[TovuNotif\] requestAuthorization granted=true\n/);
+    assert.match(log, / INFO app_lib::chat_notifications: \[TovuNotif\] click → emitting route \/chat\/42\?msg=7/);
   });
 
   it('tells the idle time, which grows untouched and drops after a key press', async () => {

@@ -27,7 +27,7 @@ Identity identity() {
   return {
       .product_name = "Tovu",
       .version = kVersion,
-      .identifier = "app.tovu.Desktop",
+      .identifier = kAppId,
       .executable_name = "tovu",
       .display_name = "Tovu",
       .microphone_usage = "Tovu needs access to your microphone to record audio messages in chat.",

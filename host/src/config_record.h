@@ -50,6 +50,9 @@ struct ConfigRecord {
 // a malformed update key). The run stops with status 101 in that case.
 ConfigRecord build_config_record();
 
+// The application's reverse-domain identifier.
+inline constexpr std::string_view kAppId = "app.tovu.Desktop";
+
 // The main window's label.
 inline constexpr std::string_view kMainWindowLabel = "main";
 

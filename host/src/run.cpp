@@ -17,6 +17,7 @@
 #include "platform/linux/linux_desktop.h"
 #include "platform/linux/xdg_url_opener.h"
 #include "plugins/host_plugins.h"
+#include "plugins/log_file.h"
 #include "presence_responder.h"
 #include "shell/application.h"
 #include "stack_thread.h"
@@ -48,16 +49,7 @@ void on_run_event(shell::AppHandle& app, const shell::RunEvent& event) {
   }
 }
 
-// Until the log service writes the log file, records go to standard error.
-void log_to_stderr(LogLevel level, std::string_view target, std::string_view message) {
-  static constexpr const char* kNames[] = {"TRACE", "DEBUG", "INFO", "WARN", "ERROR"};
-  if (level < LogLevel::info) {
-    return;
-  }
-  std::fprintf(stderr, "[%s %.*s] %.*s\n", kNames[static_cast<int>(level)],
-               static_cast<int>(target.size()), target.data(), static_cast<int>(message.size()),
-               message.data());
-}
+constexpr std::uintmax_t kLogFileLimit = 4 * 1024 * 1024;
 
 // Runs once the main window exists: the title-bar buttons, the chat notifications and the
 // presence responder. The responder's thread is detached: it serves until the process ends, and
@@ -97,10 +89,15 @@ int run(int argc, char** argv) {
   builder.page_script(page_runtime_script(options.service_url));
   builder.on_external_link([open_url](const std::string& url) { open_url(url); });
   // 2. The host's commands, over the desktop's features and the two host modules.
+  const auto log_file =
+      std::make_shared<plugins::LogFile>(plugins::default_log_path(kAppId), kLogFileLimit);
+  const LogSink log = [log_file](LogLevel level, std::string_view target,
+                                 std::string_view message) {
+    log_file->write(level, target, message);
+  };
   const platform::Desktop desktop = platform::linux_desktop();
-  const auto titlebar =
-      std::make_shared<TitlebarButtons>(desktop.titlebar_controls, &log_to_stderr);
-  const auto notifications = std::make_shared<ChatNotifications>(desktop.notifier, &log_to_stderr);
+  const auto titlebar = std::make_shared<TitlebarButtons>(desktop.titlebar_controls, log);
+  const auto notifications = std::make_shared<ChatNotifications>(desktop.notifier, log);
   builder.invoke_handler(
       host_commands({.desktop = desktop, .titlebar = titlebar, .notifications = notifications}));
   // 3. The plugins, in their order; their settings come with the record at step 7.
