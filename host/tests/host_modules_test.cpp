@@ -47,11 +47,11 @@ class FailingApp final : public tovu::shell::AppHandle {
 class HostCommands : public ::testing::Test {
  protected:
   Json call(const std::string& name, const Json& args) {
-    const auto* spec = table.find(name);
-    EXPECT_NE(spec, nullptr) << name;
-    EXPECT_FALSE(tovu::shell::check_arguments(*spec, args).has_value()) << name;
+    const auto* entry = table.find(name);
+    EXPECT_NE(entry, nullptr) << name;
+    EXPECT_FALSE(tovu::shell::check_arguments(*entry, args).has_value()) << name;
     tovu::shell::CallContext context{app, window};
-    return spec->run(args, context);
+    return entry->run(args, context);
   }
 
   std::shared_ptr<tovu::platform::RecordingLauncherBadge> badge =

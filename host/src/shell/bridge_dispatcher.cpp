@@ -64,7 +64,7 @@ void BridgeDispatcher::invoke(const BridgeRequest& request, CallContext& context
                               bool local_content, const ReplyFn& reply) const {
   const std::string& name = request.command;
   try {
-    if (const CommandSpec* command = commands_.find(name)) {
+    if (const CommandEntry* command = commands_.find(name)) {
       if (auto error = check_arguments(*command, request.args)) {
         reply(BridgeReply::failure(std::move(*error)));
         return;

@@ -56,21 +56,21 @@ std::string_view kind_of(const Json& value) {
 
 }  // namespace
 
-std::optional<std::string> check_arguments(const CommandSpec& spec, const Json& args) {
+std::optional<std::string> check_arguments(const CommandEntry& entry, const Json& args) {
   if (!args.is_object()) {
-    return "invalid args for command `" + spec.name + "`: expected an object of named arguments";
+    return "invalid args for command `" + entry.name + "`: expected an object of named arguments";
   }
-  for (const ArgSpec& arg : spec.args) {
+  for (const ArgumentRule& arg : entry.args) {
     const auto it = args.find(arg.name);
     if (it == args.end()) {
       if (arg.type == ArgType::string_or_null) {
         continue;
       }
-      return "invalid args `" + std::string(arg.name) + "` for command `" + spec.name +
+      return "invalid args `" + std::string(arg.name) + "` for command `" + entry.name +
              "`: missing required argument, expected " + std::string(expected(arg.type));
     }
     if (!fits(arg.type, *it)) {
-      return "invalid args `" + std::string(arg.name) + "` for command `" + spec.name +
+      return "invalid args `" + std::string(arg.name) + "` for command `" + entry.name +
              "`: expected " + std::string(expected(arg.type)) + ", got " +
              std::string(kind_of(*it));
     }
@@ -78,17 +78,17 @@ std::optional<std::string> check_arguments(const CommandSpec& spec, const Json& 
   return std::nullopt;
 }
 
-void CommandTable::add(CommandSpec spec) {
-  if (spec.name.empty() || spec.name.find(':') != std::string::npos) {
-    throw std::invalid_argument("a host command name is a plain word: " + spec.name);
+void CommandTable::add(CommandEntry entry) {
+  if (entry.name.empty() || entry.name.find(':') != std::string::npos) {
+    throw std::invalid_argument("a host command name is a plain word: " + entry.name);
   }
-  const std::string name = spec.name;
-  if (!commands_.emplace(name, std::move(spec)).second) {
+  const std::string name = entry.name;
+  if (!commands_.emplace(name, std::move(entry)).second) {
     throw std::invalid_argument("host command registered twice: " + name);
   }
 }
 
-const CommandSpec* CommandTable::find(std::string_view name) const {
+const CommandEntry* CommandTable::find(std::string_view name) const {
   const auto it = commands_.find(name);
   return it == commands_.end() ? nullptr : &it->second;
 }

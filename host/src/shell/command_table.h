@@ -20,7 +20,7 @@ struct CallContext {
 
 enum class ArgType { string, number, boolean, string_or_null };
 
-struct ArgSpec {
+struct ArgumentRule {
   std::string_view name;
   ArgType type;
 };
@@ -29,26 +29,26 @@ using CommandFn = std::function<Json(const Json& args, CallContext& context)>;
 
 // One host command: its name, the arguments it requires and what it does. Arguments are checked
 // against `args` before `run` is called, so `run` may rely on their presence and types.
-struct CommandSpec {
+struct CommandEntry {
   std::string name;
-  std::vector<ArgSpec> args;
+  std::vector<ArgumentRule> args;
   CommandFn run;
 };
 
-// The error text for arguments that do not fit `spec`, naming the argument and the command;
+// The error text for arguments that do not fit `entry`, naming the argument and the command;
 // nothing when they fit. Keys that the command does not declare are ignored. Only
 // `string_or_null` arguments may be absent.
-std::optional<std::string> check_arguments(const CommandSpec& spec, const Json& args);
+std::optional<std::string> check_arguments(const CommandEntry& entry, const Json& args);
 
 // The host's own commands by name. They need no permission entry.
 class CommandTable {
  public:
-  void add(CommandSpec spec);
-  const CommandSpec* find(std::string_view name) const;
+  void add(CommandEntry entry);
+  const CommandEntry* find(std::string_view name) const;
   std::size_t size() const { return commands_.size(); }
 
  private:
-  std::map<std::string, CommandSpec, std::less<>> commands_;
+  std::map<std::string, CommandEntry, std::less<>> commands_;
 };
 
 }  // namespace tovu::shell
