@@ -19,6 +19,12 @@ export interface Account {
   readonly password: string;
 }
 
+/** An account made through the API, with the session its verification signed in with. */
+export interface VerifiedAccount extends Account {
+  readonly token: string;
+  readonly userId: number;
+}
+
 async function ok(response: Awaited<ReturnType<APIRequestContext['post']>>, what: string) {
   if (!response.ok()) {
     throw new Error(`${what}: ${String(response.status())} ${await response.text()}`);
@@ -31,7 +37,7 @@ export async function createVerifiedAccount(
   request: APIRequestContext,
   name: string,
   lang: 'pt-BR' | 'en' = 'pt-BR',
-): Promise<Account> {
+): Promise<VerifiedAccount> {
   const email = freshEmail(name.toLowerCase());
   const seen = outboxSnapshot();
   await ok(
@@ -53,7 +59,8 @@ export async function createVerifiedAccount(
     }),
     'verify',
   );
-  return { name, email, password: PASSWORD };
+  const user = signIn.user as { id: unknown };
+  return { name, email, password: PASSWORD, token, userId: Number(user.id) };
 }
 
 /** Makes a staff account with the service's own command, the password on stdin. */

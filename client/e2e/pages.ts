@@ -14,6 +14,17 @@ export async function signIn(page: Page, email: string, password: string) {
   await expect(page.getByTestId('signed-in-user')).toContainText(email);
 }
 
+/** Opens the user menu at the top of the sidebar. */
+export async function openUserMenu(page: Page) {
+  await page.getByTestId('user-menu-trigger').click();
+  await expect(page.getByTestId('user-menu')).toBeVisible();
+}
+
+/** The address of a company's home, as a pattern for `toHaveURL`. */
+export function companyHomeUrl(uuid: string): RegExp {
+  return new RegExp(`/c/${uuid}/?$`);
+}
+
 export function storageSizes(page: Page) {
   return page.evaluate(() => ({ local: localStorage.length, session: sessionStorage.length }));
 }

@@ -1,6 +1,7 @@
 import { expect, test } from '@playwright/test';
 import { createVerifiedAccount } from './accounts';
-import { signIn } from './pages';
+import { createCompany } from './companies';
+import { openUserMenu, signIn } from './pages';
 
 test.describe('language and theme against the real service', () => {
   test('switching theme and language applies them, saves them and survives a reload', async ({
@@ -8,10 +9,12 @@ test.describe('language and theme against the real service', () => {
     request,
   }) => {
     const account = await createVerifiedAccount(request, 'Helena');
+    await createCompany(request, account, 'Helena ME');
     await signIn(page, account.email, account.password);
     const token = await page.evaluate(() => localStorage.getItem('token'));
     const auth = { Authorization: `Bearer ${String(token)}` };
 
+    await openUserMenu(page);
     await page.getByRole('radio', { name: 'Escuro' }).click();
     await expect(page.locator('html')).toHaveClass(/\bdark\b/);
     await expect(page.locator('html')).not.toHaveClass(/force-light/);
@@ -22,7 +25,7 @@ test.describe('language and theme against the real service', () => {
       .toContain('dark');
 
     await page.getByTestId('language-select').selectOption('en');
-    await expect(page.getByRole('heading', { name: 'You are signed in' })).toBeVisible();
+    await expect(page.getByRole('heading', { name: 'Hello, Helena!' })).toBeVisible();
     await expect
       .poll(async () =>
         JSON.stringify(await (await request.get('/api/user-language', { headers: auth })).json()),
@@ -30,10 +33,11 @@ test.describe('language and theme against the real service', () => {
       .toContain('en');
 
     await page.reload();
-    await expect(page.getByRole('heading', { name: 'You are signed in' })).toBeVisible();
+    await expect(page.getByRole('heading', { name: 'Hello, Helena!' })).toBeVisible();
     await expect(page.locator('html')).toHaveClass(/\bdark\b/);
 
     // The public screens stay light whatever the theme.
+    await openUserMenu(page);
     await page.getByRole('button', { name: 'Sign out' }).click();
     await expect(page).toHaveURL(/\/login$/);
     await expect(page.locator('html')).toHaveClass(/force-light/);
@@ -44,18 +48,15 @@ test.describe('language and theme against the real service', () => {
     request,
   }) => {
     const account = await createVerifiedAccount(request, 'Igor', 'en');
-    const signedIn = await request.post('/api/auth', {
-      data: { email: account.email, password: account.password },
-    });
-    const { token } = (await signedIn.json()) as { token: string };
+    await createCompany(request, account, 'Igor Inc');
     const saved = await request.post('/api/user-theme', {
       data: { theme: 'dark' },
-      headers: { Authorization: `Bearer ${token}` },
+      headers: { Authorization: `Bearer ${account.token}` },
     });
     expect(saved.ok()).toBe(true);
 
     await signIn(page, account.email, account.password);
-    await expect(page.getByRole('heading', { name: 'You are signed in' })).toBeVisible();
+    await expect(page.getByRole('heading', { name: 'Hello, Igor!' })).toBeVisible();
     await expect(page.locator('html')).toHaveClass(/\bdark\b/);
     expect(await page.evaluate(() => localStorage.getItem('theme'))).toBe('dark');
   });

@@ -24,7 +24,7 @@ test.describe('sign-in screen and service status against the real service', () =
   test('a deep address is served the application, which shows its not-found screen', async ({
     page,
   }) => {
-    await page.goto('/c/abc/e/def/nowhere');
+    await page.goto('/x/abc/e/def/nowhere');
     await expect(page.getByRole('heading', { name: 'Página não encontrada' })).toBeVisible();
   });
 

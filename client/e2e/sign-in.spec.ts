@@ -1,12 +1,22 @@
 import { expect, test } from '@playwright/test';
-import { createVerifiedAccount, freshEmail, PASSWORD, type Account } from './accounts';
-import { persistedQueryCount, signIn, signInThroughForm, storageSizes } from './pages';
+import { createVerifiedAccount, freshEmail, PASSWORD, type VerifiedAccount } from './accounts';
+import { createCompany, type CompanyRecord } from './companies';
+import {
+  companyHomeUrl,
+  openUserMenu,
+  persistedQueryCount,
+  signIn,
+  signInThroughForm,
+  storageSizes,
+} from './pages';
 
 test.describe('signing in and out against the real service', () => {
-  let account: Account;
+  let account: VerifiedAccount;
+  let company: CompanyRecord;
 
   test.beforeAll(async ({ request }) => {
     account = await createVerifiedAccount(request, 'Bruno');
+    company = await createCompany(request, account, 'Bruno ME');
   });
 
   for (const { language, button, message } of [
@@ -41,7 +51,7 @@ test.describe('signing in and out against the real service', () => {
     });
     await page.goto('/login?redirect=%2F%2Fevil.example');
     await signInThroughForm(page, account.email, account.password);
-    await expect(page).toHaveURL(/^http:\/\/127\.0\.0\.1:\d+\/$/);
+    await expect(page).toHaveURL(/^http:\/\/127\.0\.0\.1:\d+\/c\//);
     await expect(page.getByTestId('signed-in-user')).toContainText(account.email);
   });
 
@@ -53,13 +63,14 @@ test.describe('signing in and out against the real service', () => {
     await page.reload();
     await checked;
     await expect(page.getByTestId('signed-in-user')).toContainText(account.email);
-    await expect(page).toHaveURL(/\/$/);
+    await expect(page).toHaveURL(companyHomeUrl(company.uuid));
   });
 
   test('sign-out clears both storages and the stored cache', async ({ page }) => {
     await signIn(page, account.email, account.password);
     expect((await storageSizes(page)).local).toBeGreaterThan(0);
 
+    await openUserMenu(page);
     await page.getByRole('button', { name: 'Sair' }).click();
 
     await expect(page).toHaveURL(/\/login$/);
@@ -81,8 +92,9 @@ test.describe('signing in and out against the real service', () => {
     });
     expect(ended.ok()).toBe(true);
 
-    // Any authenticated request outside /auth now meets a 401.
-    await page.getByRole('radio', { name: 'Escuro' }).click();
+    // Any authenticated request outside /auth now meets a 401: opening the user menu reads the
+    // company list.
+    await page.getByTestId('user-menu-trigger').click();
 
     await expect(page.getByText('Sessão expirada. Fazendo logout...')).toBeVisible();
     await expect(page).toHaveURL(/\/login$/);

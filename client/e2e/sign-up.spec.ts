@@ -62,7 +62,8 @@ test.describe('open sign-up against the real service', () => {
       await page.getByTestId('code-input').fill(codeIn(mail));
 
       await expect(page.getByText(case_.verified)).toBeVisible();
-      await expect(page).toHaveURL(/\/$/);
+      // Without a company yet, the home chooser leads to onboarding.
+      await expect(page).toHaveURL(/\/onboarding$/);
       await expect(page.getByTestId('signed-in-user')).toHaveText(case_.signedInAs(email));
       expect(await page.evaluate(() => localStorage.getItem('tovu_show_welcome_onboarding'))).toBe(
         '1',

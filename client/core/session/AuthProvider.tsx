@@ -28,6 +28,8 @@ interface SessionState {
   readonly role: RoleRecord | null;
   readonly permissions: readonly unknown[];
   readonly isAuthenticated: boolean;
+  /** The session ended in this page (sign-out or an expired session), not before it loaded. */
+  readonly signedOutHere: boolean;
 }
 
 const SIGNED_OUT: SessionState = {
@@ -36,6 +38,7 @@ const SIGNED_OUT: SessionState = {
   role: null,
   permissions: [],
   isAuthenticated: false,
+  signedOutHere: true,
 };
 
 function storedSession(): SessionState {
@@ -47,6 +50,7 @@ function storedSession(): SessionState {
     role: readStoredRole(),
     permissions: readStoredPermissions(),
     isAuthenticated: user !== null && token !== null,
+    signedOutHere: false,
   };
 }
 
@@ -94,6 +98,7 @@ export function AuthProvider({ children, service = authService }: AuthProviderPr
       role: result.role ?? null,
       permissions: result.permissions ?? [],
       isAuthenticated: true,
+      signedOutHere: false,
     };
     sessionRef.current = next;
     setSession(next);

@@ -7,6 +7,8 @@ export interface AuthContextValue {
   readonly role: RoleRecord | null;
   readonly permissions: readonly unknown[];
   readonly isAuthenticated: boolean;
+  /** True once the session ended in this page: the guards then send to plain sign-in. */
+  readonly signedOutHere: boolean;
   /** True on success, false for wrong credentials; throws the body when the account can be recovered. */
   readonly loginUser: (credentials: Credentials) => Promise<boolean>;
   readonly loginUserWithToken: (code: string) => Promise<void>;

@@ -34,8 +34,9 @@ export function beginDrag(startX: number, start: SidebarSize): SidebarDrag {
 
 /**
  * The sidebar while the pointer moves: nothing before 4 pixels of movement; under 170 pixels it
- * collapses (and reopens when dragged back over 170); never wider than 322. A press that started
- * collapsed only toggles when it ends.
+ * collapses, keeping the width it had before the drag for when it reopens (dragging back over 170
+ * reopens it at once); never wider than 322. A press that started collapsed only toggles when it
+ * ends.
  */
 export function moveDrag(drag: SidebarDrag, x: number): SidebarDrag {
   if (drag.start.collapsed) return drag;
@@ -44,7 +45,7 @@ export function moveDrag(drag: SidebarDrag, x: number): SidebarDrag {
   const proposed = drag.start.width + delta;
   const current: SidebarSize =
     proposed < SIDEBAR_MIN_WIDTH
-      ? { width: drag.current.width, collapsed: true }
+      ? { width: drag.start.width, collapsed: true }
       : { width: Math.min(proposed, SIDEBAR_MAX_WIDTH), collapsed: false };
   return { ...drag, moved: true, current };
 }

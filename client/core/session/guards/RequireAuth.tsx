@@ -18,7 +18,7 @@ export function loginPathFor(pathname: string, search: string): string {
 
 /** Signed-in guard: signed-out visitors go to sign-in; a pending `invite` is accepted once. */
 export function RequireAuth() {
-  const { isAuthenticated, updateUserContext } = useAuth();
+  const { isAuthenticated, signedOutHere, updateUserContext } = useAuth();
   const location = useLocation();
   const navigate = useNavigate();
   const [search] = useSearchParams();
@@ -58,7 +58,9 @@ export function RequireAuth() {
   }, [isAuthenticated, invite, search, navigate, updateUserContext]);
 
   if (!isAuthenticated) {
-    return <Navigate to={loginPathFor(location.pathname, location.search)} replace />;
+    // After a sign-out in this page the next person starts afresh, not where this one was.
+    const to = signedOutHere ? '/login' : loginPathFor(location.pathname, location.search);
+    return <Navigate to={to} replace />;
   }
   return <Outlet />;
 }
