@@ -68,6 +68,11 @@ export function EnterpriseProvider({
   const redirecting = useRef(false);
   const signedIn = useRef(isAuthenticated);
   const manualTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  // The address now, for the target after a loss (events arrive outside rendering).
+  const currentPath = useRef(pathname);
+  useEffect(() => {
+    currentPath.current = pathname;
+  }, [pathname]);
   const [throttle] = useState(() => new ReportThrottle());
 
   useEffect(() => {
@@ -187,7 +192,7 @@ export function EnterpriseProvider({
     (suggested: Company | null) => {
       if (redirecting.current) return;
       redirecting.current = true;
-      const target = targetAfterAccessLoss(window.location.pathname, suggested);
+      const target = targetAfterAccessLoss(currentPath.current, suggested);
       if (suggested) {
         applyEnterpriseState(suggested);
         clearEnvironment();
