@@ -31,8 +31,9 @@ import {
 } from './screens';
 
 /**
- * Screens whose areas arrive later stand here where guards, redirects or the shell lead to them;
- * each area replaces its entries with its own screens (and adds the rest of its routes).
+ * Screens whose areas arrive later stand here only where guards, redirects, the top bar or the
+ * user menu lead to them; each area replaces its entries with its own screens and adds the rest
+ * of its routes (trash, environments, folders, items, the grid, ...) on this table.
  */
 const pending = () => screen(PendingScreen);
 
@@ -89,7 +90,6 @@ const companyRoutes: RouteObject[] = [
   {
     element: <RequireCompanyRole />,
     children: [
-      { path: 'trash', element: pending() },
       {
         path: 'settings',
         children: [

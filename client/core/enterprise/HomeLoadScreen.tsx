@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate, useSearchParams } from 'react-router';
 import { toast } from 'sonner';
@@ -55,12 +55,16 @@ export function HomeLoadScreen({
   const [attempt, setAttempt] = useState(0);
   const minimumMs = minimumSplashMs(search.get('debugLoadingMs'));
   const userId = user?.id ?? null;
+  // Taken once per visit, so that a repeated run (a retry) still sees it.
+  const launchLink = useRef<string | null | undefined>(undefined);
 
   useEffect(() => {
     let abandoned = false;
     const started = Date.now();
+    launchLink.current ??= takeLaunchLink();
+    const link = launchLink.current;
     void chooseHome({
-      takeLaunchLink,
+      takeLaunchLink: () => link,
       signedIn: isAuthenticated,
       userId,
       storedCompany: readStoredCompany,
