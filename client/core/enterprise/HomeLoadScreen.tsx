@@ -6,9 +6,8 @@ import logoUrl from '../../assets/favicon.svg';
 import { takeLaunchLink } from '../host-bridge/launch-link';
 import { useAuth } from '../session/auth-context';
 import { Button } from '../ui/Button';
-import { useEnterpriseContext } from './enterprise-context';
 import { enterpriseService } from './enterprise-service';
-import { forgetStoredCompany, readStoredCompany } from './enterprise-storage';
+import { forgetStoredCompany, readStoredCompany, storeCompany } from './enterprise-storage';
 import { chooseHome, type ChooserOutcome } from './home-chooser';
 
 export type ChooserService = Pick<
@@ -50,7 +49,6 @@ export function HomeLoadScreen({
   const navigate = useNavigate();
   const [search] = useSearchParams();
   const { isAuthenticated, user, logoutContext } = useAuth();
-  const { applyEnterpriseState } = useEnterpriseContext();
   const [failed, setFailed] = useState(false);
   const [attempt, setAttempt] = useState(0);
   const minimumMs = minimumSplashMs(search.get('debugLoadingMs'));
@@ -69,7 +67,8 @@ export function HomeLoadScreen({
       userId,
       storedCompany: readStoredCompany,
       forgetStoredCompany,
-      storeCompany: applyEnterpriseState,
+      // Stored only: the company route guard makes it the selection at its address.
+      storeCompany,
       details: (uuid) => service.details(uuid),
       lastCompany: () => service.lastCompany(),
       verifyCurrents: service.verifyCurrents,
