@@ -66,8 +66,8 @@ describe('channel bindings of a screen', () => {
   it('rebind a company channel when the screen adds a name', () => {
     const { channel } = fakeRealtime();
     const added = vi.fn();
-    const { rerender } = renderHook(
-      ({ handlers }: { handlers: EventHandlers }) => {
+    const { rerender } = renderHook<undefined, { handlers: EventHandlers }>(
+      ({ handlers }) => {
         useCompanyChannel(3, handlers);
       },
       { initialProps: { handlers: { 'a.b': vi.fn() } } },
@@ -84,10 +84,10 @@ describe('the company presence list', () => {
     const { channel, left } = fakeRealtime();
     const snapshots = vi.fn();
     const stop = listenWindowEvent(PRESENCE_SNAPSHOT_EVENT, snapshots);
-    const { result, rerender } = renderHook(
-      ({ company }: { company: number | null }) => useCompanyPresence(company, true),
-      { initialProps: { company: 3 } },
-    );
+    const { result, rerender } = renderHook<
+      ReturnType<typeof useCompanyPresence>,
+      { company: number | null }
+    >(({ company }) => useCompanyPresence(company, true), { initialProps: { company: 3 } });
     const presence = channel('presence-enterprise.3');
     act(() => {
       presence?.emit('pusher:subscription_succeeded', {
