@@ -73,7 +73,7 @@ export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" HOME="$wor
 export TOVU_HOST_BIN="$host_bin" TOVU_E2E_SERVICE_URL="$service_url" TOVU_E2E_WORK="$work"
 export NO_AT_BRIDGE=1
 
-reporters=(--test-reporter=spec --test-reporter-destination=stdout)
+reporters=(--test-reporter=tap --test-reporter-destination=stdout)
 if [[ -n "${TOVU_JUNIT:-}" ]]; then
   mkdir -p "$(dirname "$TOVU_JUNIT")"
   reporters=(--test-reporter=junit "--test-reporter-destination=$TOVU_JUNIT" "${reporters[@]}")

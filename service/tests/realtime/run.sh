@@ -10,5 +10,5 @@ export TOVU_SERVICE_BIN="${TOVU_SERVICE_BIN:-/work/main/build/bin/tovu-service}"
 JUNIT="${TOVU_JUNIT:-$HERE/junit.xml}"
 exec node --test --test-concurrency=1 \
   --test-reporter=junit --test-reporter-destination="$JUNIT" \
-  --test-reporter=spec --test-reporter-destination=stdout \
+  --test-reporter=tap --test-reporter-destination=stdout \
   ./*.test.mjs
