@@ -86,6 +86,9 @@ test.describe('signing in and out against the real service', () => {
     request,
   }) => {
     await signIn(page, account.email, account.password);
+    // The company home's own reads finish first, so that the request below is the first to
+    // meet the ended session.
+    await page.waitForLoadState('networkidle');
     const token = await page.evaluate(() => localStorage.getItem('token'));
     const ended = await request.post('/api/auth/logout', {
       headers: { Authorization: `Bearer ${String(token)}` },

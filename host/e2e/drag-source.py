@@ -29,7 +29,6 @@ def on_data_get(_widget, _context, data, _info, _time):
 
 box.connect("drag-data-get", on_data_get)
 window.connect("destroy", Gtk.main_quit)
-window.show_all()
 
 
 def announce():
@@ -37,5 +36,7 @@ def announce():
     return False
 
 
-GLib.timeout_add(300, announce)
+# Announced once the window is on screen and has drawn, so that the pointer finds it there.
+window.connect("map-event", lambda *_: GLib.timeout_add(200, announce) and False)
+window.show_all()
 Gtk.main()

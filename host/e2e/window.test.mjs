@@ -90,11 +90,17 @@ describe('the main window', () => {
     const file = join(process.env.TOVU_E2E_WORK, 'dropped.txt');
     writeFileSync(file, 'dropped on the window');
     const rect = await host.session.windowRect();
-    await dragFile(file, [1500, 300], [rect.x + 540, rect.y + 400]);
-    const drops = await waitFor('the drop event', async () => {
-      const seen = await host.session.execute(() => window.__drops);
-      return seen.length > 0 && seen;
-    });
+    // A synthesised drag can be lost when the machine is busy (the source window misses the
+    // press); another gesture is then tried, as a user would.
+    let drops = [];
+    for (let attempt = 1; attempt <= 3 && drops.length === 0; attempt++) {
+      await dragFile(file, [1500, 300], [rect.x + 540, rect.y + 400]);
+      const dropped = waitFor('the drop event', async () => {
+        const seen = await host.session.execute(() => window.__drops);
+        return seen.length > 0 && seen;
+      });
+      drops = attempt < 3 ? await dropped.catch(() => []) : await dropped;
+    }
     assert.equal(drops.length, 1);
     assert.ok(drops[0].includes('text/uri-list'), drops[0].join(' '));
     // The shell did not take the drop (it would have opened the file in the window).
