@@ -6,7 +6,7 @@ import { RequireCompanyRole } from '../session/guards/RequireCompanyRole';
 import { RequireOnboarding } from '../session/guards/RequireOnboarding';
 import { RequireVerifiedEmail } from '../session/guards/RequireVerifiedEmail';
 import { RequireStaff } from '../session/staff/RequireStaff';
-import { screen } from './lazy-screen';
+import { lazyScreen, screen } from './lazy-screen';
 import { CompanyRedirect, InviteRefRedirect, ProfileEnterpriseRedirect } from './redirects';
 import {
   AdminLoginPage,
@@ -29,6 +29,12 @@ import {
   StaffHomePage,
   VerifyEmailPage,
 } from './screens';
+
+/** The link opener: public, so that a shared link works before sign-in. */
+const OpenPage = lazyScreen(
+  () => import('../desktop-app/OpenPage'),
+  (m) => m.OpenPage,
+);
 
 /**
  * Screens whose areas arrive later stand here only where guards, redirects, the top bar or the
@@ -135,6 +141,7 @@ export const appRoutes: RouteObject[] = [
   { path: '/forgot-password', element: screen(ForgotPasswordPage) },
   { path: '/reset-password', element: screen(ResetPasswordPage) },
   { path: '/email-verified', element: screen(EmailVerifiedPage) },
+  { path: '/open', element: screen(OpenPage) },
   // The service check of the first builds, kept for diagnosing a desktop install.
   { path: '/status', element: screen(ServiceStatusScreen) },
   {

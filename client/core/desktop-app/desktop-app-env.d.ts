@@ -1,0 +1,4 @@
+interface ImportMetaEnv {
+  /** The page where browsers download the desktop application. */
+  readonly VITE_DESKTOP_DOWNLOAD_URL?: string;
+}

@@ -1,0 +1,31 @@
+/** Where the update cycle stands. */
+export type UpdateStatus = 'idle' | 'checking' | 'downloading' | 'ready' | 'installing' | 'error';
+
+export interface UpdateState {
+  readonly status: UpdateStatus;
+  readonly version: string;
+  readonly notes: string;
+  /** 0 to 1 while downloading; 1 once the package is in. */
+  readonly progress: number;
+  readonly error: string;
+  readonly isCritical: boolean;
+}
+
+export const INITIAL_UPDATE_STATE: UpdateState = {
+  status: 'idle',
+  version: '',
+  notes: '',
+  progress: 0,
+  error: '',
+  isCritical: false,
+};
+
+/** A package is on its way or waiting to be installed: a new check would only disturb it. */
+export function blocksCheck(status: UpdateStatus): boolean {
+  return status === 'downloading' || status === 'ready' || status === 'installing';
+}
+
+/** Statuses under which the banner shows. */
+export function showsBanner(status: UpdateStatus): boolean {
+  return status === 'ready' || status === 'installing';
+}
