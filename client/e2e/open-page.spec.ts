@@ -1,0 +1,97 @@
+import { expect, test, type Page } from '@playwright/test';
+
+const PROBE = 'http://127.0.0.1:49200/ping';
+
+/** Answers the desktop application's loopback probe as a running application would, or refuses it. */
+async function desktopApp(page: Page, running: boolean): Promise<{ probes: () => number }> {
+  let probes = 0;
+  await page.route(PROBE, async (route) => {
+    probes += 1;
+    if (running) await route.fulfill({ status: 200, body: 'ok' });
+    else await route.abort('connectionrefused');
+  });
+  return { probes: () => probes };
+}
+
+test.describe('the link opener page in a browser', () => {
+  test('tries the desktop application, offers the browser after 1,500 ms, and continue goes to the path', async ({
+    page,
+  }) => {
+    await desktopApp(page, false);
+    // The clock stops once the application has started (its start needs timers), then the page
+    // opens the link as a click on an address of the application would.
+    await page.clock.install();
+    await page.goto('/status');
+    await expect(page.getByTestId('service-status')).toHaveAttribute('data-state', 'reachable');
+    await page.clock.pauseAt(Date.now() + 60_000);
+    await page.evaluate(() => {
+      history.pushState(null, '', '/open?to=%2Fstatus%3Fx%3D1');
+      dispatchEvent(new PopStateEvent('popstate'));
+    });
+
+    const openPage = page.getByTestId('open-page');
+    await expect(openPage).toHaveAttribute('data-phase', 'trying');
+    await expect(page.getByText('Abrindo o Tovu no aplicativo para desktop…')).toBeVisible();
+    await page.clock.runFor(1_400);
+    await expect(openPage).toHaveAttribute('data-phase', 'trying');
+    await page.clock.runFor(100);
+    await expect(openPage).toHaveAttribute('data-phase', 'offer');
+    await expect(page.getByText('Não foi possível abrir o aplicativo para desktop.')).toBeVisible();
+    await expect(page.getByRole('button', { name: 'Tentar novamente' })).toBeVisible();
+
+    await page.getByRole('button', { name: 'Continuar no navegador' }).click();
+    await expect(page).toHaveURL(/\/status\?x=1$/);
+    await page.clock.resume();
+    await expect(page.getByTestId('service-status')).toHaveAttribute('data-state', 'reachable');
+  });
+
+  test('a path that would leave the application falls back to the start', async ({ page }) => {
+    await desktopApp(page, false);
+    await page.clock.install();
+    await page.goto('/open?to=%2F%2Fevil.example%2Fx');
+    await page.clock.runFor(1_500);
+    await page.getByRole('button', { name: 'Continuar no navegador' }).click();
+    // The start needs a session: the signed-out visitor lands on the sign-in screen of this site.
+    await expect(page).toHaveURL(/\/login$/);
+    expect(new URL(page.url()).host).toBe(new URL(test.info().project.use.baseURL ?? '').host);
+  });
+});
+
+test.describe("the browser's desktop-app bar", () => {
+  test('shows when nothing answers on the loopback port and stays hidden after dismissal', async ({
+    page,
+  }) => {
+    const app = await desktopApp(page, false);
+    await page.goto('/login');
+    const bar = page.getByTestId('desktop-app-bar');
+    await expect(bar).toBeVisible();
+    await expect(bar).toContainText('O Tovu também tem um aplicativo para desktop.');
+    await expect(bar.getByRole('link', { name: 'Baixar o aplicativo' })).toHaveAttribute(
+      'href',
+      /^https?:\/\/.+/,
+    );
+    expect(app.probes()).toBe(1);
+
+    const before = Date.now();
+    await bar.getByRole('button', { name: 'Dispensar' }).click();
+    await expect(bar).toBeHidden();
+    const stored = Number(
+      await page.evaluate(() => localStorage.getItem('tovu:desktop-banner-dismissed')),
+    );
+    expect(stored).toBeGreaterThanOrEqual(before);
+
+    await page.reload();
+    await expect(page.getByRole('heading', { name: 'Entrar' })).toBeVisible();
+    await expect(bar).toBeHidden();
+    // Dismissed: the bar does not even ask for the application.
+    expect(app.probes()).toBe(1);
+  });
+
+  test('stays hidden while the desktop application answers', async ({ page }) => {
+    const app = await desktopApp(page, true);
+    await page.goto('/login');
+    await expect(page.getByRole('heading', { name: 'Entrar' })).toBeVisible();
+    await expect.poll(app.probes).toBe(1);
+    await expect(page.getByTestId('desktop-app-bar')).toBeHidden();
+  });
+});
