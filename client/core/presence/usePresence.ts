@@ -9,6 +9,7 @@ import { connectionId } from './connection-id';
 import { openIdleChannel } from './idle-channel';
 import { createPresenceService } from './presence-service';
 import { startPresence } from './presence-session';
+import { useOwnStatusEvents } from './use-own-status-events';
 
 /** Runs presence (pings, heartbeats, idle detection) while a user is signed in. */
 export function usePresence(): void {
@@ -42,8 +43,12 @@ export function usePresence(): void {
   }, [signedIn]);
 }
 
-/** Mount inside the session owner: renders nothing, keeps presence running while signed in. */
+/**
+ * Mount inside the session and company owners: renders nothing, keeps presence running while
+ * signed in and follows the service's word on the user's status.
+ */
 export function PresenceOwner(): null {
   usePresence();
+  useOwnStatusEvents();
   return null;
 }

@@ -1,6 +1,7 @@
 import { useTranslation } from 'react-i18next';
 import { useEnterpriseContext } from '../enterprise/enterprise-context';
 import type { PresenceMember } from '../events/window-events';
+import { useMemberStatuses } from './use-member-statuses';
 
 const STATUS_COLOURS: Readonly<Record<string, string>> = {
   online: 'bg-emerald-500',
@@ -20,7 +21,8 @@ function initial(member: PresenceMember): string {
 /** Who is in the company right now (the company's presence list). */
 export function OnlineMembers({ collapsed = false }: { readonly collapsed?: boolean }) {
   const { t } = useTranslation();
-  const { onlineUsers } = useEnterpriseContext();
+  const { enterprise, onlineUsers } = useEnterpriseContext();
+  const announced = useMemberStatuses(enterprise?.id ?? null);
   return (
     <section data-testid="online-members" aria-label={t('online_now')} className="space-y-1.5">
       {!collapsed && (
@@ -29,24 +31,28 @@ export function OnlineMembers({ collapsed = false }: { readonly collapsed?: bool
         </h2>
       )}
       <ul className={`flex flex-wrap gap-1.5 ${collapsed ? 'flex-col items-center' : ''}`}>
-        {onlineUsers.map((member) => (
-          <li
-            key={member.id}
-            data-testid="online-member"
-            data-user-id={member.id}
-            title={member.name ?? ''}
-            className="relative"
-          >
-            <span className="inline-flex size-7 items-center justify-center rounded-full bg-zinc-300 text-xs font-semibold text-zinc-800 dark:bg-zinc-700 dark:text-zinc-100">
-              {initial(member)}
-            </span>
-            <span
-              aria-hidden="true"
-              className={`absolute -right-0.5 -bottom-0.5 size-2.5 rounded-full ring-2 ring-zinc-100 dark:ring-zinc-900 ${statusColour(member.status)}`}
-            />
-            <span className="sr-only">{member.name ?? ''}</span>
-          </li>
-        ))}
+        {onlineUsers.map((member) => {
+          const status = announced.get(member.id) ?? member.status;
+          return (
+            <li
+              key={member.id}
+              data-testid="online-member"
+              data-user-id={member.id}
+              data-status={status ?? 'online'}
+              title={member.name ?? ''}
+              className="relative"
+            >
+              <span className="inline-flex size-7 items-center justify-center rounded-full bg-zinc-300 text-xs font-semibold text-zinc-800 dark:bg-zinc-700 dark:text-zinc-100">
+                {initial(member)}
+              </span>
+              <span
+                aria-hidden="true"
+                className={`absolute -right-0.5 -bottom-0.5 size-2.5 rounded-full ring-2 ring-zinc-100 dark:ring-zinc-900 ${statusColour(status)}`}
+              />
+              <span className="sr-only">{member.name ?? ''}</span>
+            </li>
+          );
+        })}
       </ul>
     </section>
   );

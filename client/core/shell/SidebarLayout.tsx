@@ -7,6 +7,7 @@ import { OnlineMembers } from './OnlineMembers';
 import { useShellState } from './shell-state';
 import { TopBar } from './TopBar';
 import { useNavigationPersistence } from './use-navigation-record';
+import { useHostNavigation } from './use-host-navigation';
 import { useShellShortcuts } from './use-shell-shortcuts';
 import { useSidebarSize } from './use-sidebar-size';
 import { useTemplateFeedback } from './use-template-feedback';
@@ -24,6 +25,7 @@ export function SidebarLayout() {
   const { size, toggle, separatorHandlers } = useSidebarSize();
   const shell = useShellState();
   useNavigationPersistence();
+  useHostNavigation(toggle);
   useShellShortcuts();
   useTemplateFeedback();
 

@@ -9,6 +9,7 @@ import { companyName } from '../enterprise/enterprise-types';
 import { useLanguageContext } from '../localisation/language-context';
 import { SUPPORTED_LANGUAGES, type SupportedLanguage } from '../localisation/language';
 import { THEMES } from '../preferences/theme';
+import { useAwayMode } from '../presence/useAwayMode';
 import { useTheme } from '../preferences/use-theme';
 import { useAuth } from '../session/auth-context';
 
@@ -22,7 +23,8 @@ const ITEM =
 
 /**
  * The user menu at the top of the sidebar: the company switcher, theme and language, the account
- * and settings pages, and sign-out. The away and notification switches join it with their areas.
+ * and settings pages, the away switch, and sign-out. The notification switches join it with
+ * their area.
  */
 export function UserMenu({ collapsed = false }: { readonly collapsed?: boolean }) {
   const { t } = useTranslation();
@@ -31,6 +33,7 @@ export function UserMenu({ collapsed = false }: { readonly collapsed?: boolean }
   const { enterprise } = useEnterpriseContext();
   const { language, changeLanguage } = useLanguageContext();
   const { theme, setThemeWithSaving } = useTheme();
+  const awayMode = useAwayMode();
   const companyPath = enterprise ? `/c/${encodeURIComponent(enterprise.uuid)}` : null;
   const close = () => {
     setOpen(false);
@@ -69,6 +72,26 @@ export function UserMenu({ collapsed = false }: { readonly collapsed?: boolean }
             </h2>
             <CompanySwitcher onClose={close} />
           </section>
+
+          <label className="flex items-center justify-between gap-2 border-t border-zinc-200 px-1 pt-3 text-sm dark:border-zinc-700">
+            <span>{t('away_mode')}</span>
+            <button
+              type="button"
+              role="switch"
+              data-testid="away-mode-switch"
+              aria-checked={awayMode.away}
+              aria-busy={awayMode.pending}
+              onClick={() => {
+                awayMode.setAway(!awayMode.away);
+              }}
+              className={`relative inline-flex h-5 w-9 shrink-0 items-center rounded-full transition-colors ${awayMode.away ? 'bg-amber-500' : 'bg-zinc-300 dark:bg-zinc-600'}`}
+            >
+              <span
+                aria-hidden="true"
+                className={`inline-block size-4 rounded-full bg-white shadow transition-transform ${awayMode.away ? 'translate-x-4' : 'translate-x-0.5'}`}
+              />
+            </button>
+          </label>
 
           <fieldset className="space-y-1 border-t border-zinc-200 pt-3 text-sm dark:border-zinc-700">
             <legend className="px-1 text-xs font-semibold tracking-wide text-zinc-500 uppercase">
