@@ -18,7 +18,10 @@ namespace {
 #error "TOVU_UPDATE_HOST must be defined by the build"
 #endif
 
-constexpr std::string_view kVersion = "1.0.34";
+constexpr std::string_view kVersion = kAppVersion;
+
+constexpr const char* kUpdateEndpointEnv = "TOVU_UPDATE_ENDPOINT";
+constexpr const char* kUpdatePubkeyEnv = "TOVU_UPDATE_PUBKEY";
 
 // Test hook: lets the start-up test force the failure path of the record's construction.
 constexpr const char* kForceFailureEnv = "TOVU_TEST_FAIL_CONFIG_RECORD";
@@ -84,6 +87,25 @@ void check_assets(const shell::AssetMap& assets) {
 
 }  // namespace
 
+std::string update_endpoint(std::string_view service_url) {
+  if (const char* endpoint = std::getenv(kUpdateEndpointEnv); endpoint != nullptr && *endpoint) {
+    return endpoint;
+  }
+  return std::string(service_url) + "/api/desktop/updates/{{target}}-{{arch}}/{{current_version}}";
+}
+
+std::string update_pubkey() {
+  std::string pubkey = TOVU_UPDATE_PUBKEY;
+  if (const char* configured = std::getenv(kUpdatePubkeyEnv); configured != nullptr && *configured) {
+    pubkey = configured;
+    while (!pubkey.empty() && g_ascii_isspace(pubkey.back())) {
+      pubkey.pop_back();
+    }
+  }
+  check_update_pubkey(pubkey);
+  return pubkey;
+}
+
 shell::ShellConfig ConfigRecord::shell_config() const {
   shell::ShellConfig config;
   config.app_id = std::string(identity.identifier);
@@ -111,7 +133,7 @@ ConfigRecord build_config_record() {
                       .endpoints = {std::string("https://") + TOVU_UPDATE_HOST +
                                     "/api/desktop/updates/{{target}}-{{arch}}/"
                                     "{{current_version}}"},
-                      .pubkey = TOVU_UPDATE_PUBKEY,
+                      .pubkey = update_pubkey(),
                       .windows_install_mode = "passive",
                   },
               .deep_link = {{"tovu"}},

@@ -50,6 +50,17 @@ struct ConfigRecord {
 // a malformed update key). The run stops with status 101 in that case.
 ConfigRecord build_config_record();
 
+// The updater's endpoint template: the TOVU_UPDATE_ENDPOINT setting, else the service's own
+// `<service_url>/api/desktop/updates/{{target}}-{{arch}}/{{current_version}}`.
+std::string update_endpoint(std::string_view service_url);
+
+// The updater's public key (Base64 of the two-line minisign public-key text): the
+// TOVU_UPDATE_PUBKEY setting, else the built-in key. Throws std::runtime_error when malformed.
+std::string update_pubkey();
+
+// The running version, as the record carries it.
+inline constexpr std::string_view kAppVersion = "1.0.34";
+
 // The application's reverse-domain identifier.
 inline constexpr std::string_view kAppId = "app.tovu.Desktop";
 

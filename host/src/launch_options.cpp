@@ -1,6 +1,6 @@
 #include "launch_options.h"
 
-#include <glib.h>
+#include <gio/gio.h>
 
 namespace tovu {
 namespace {
@@ -32,8 +32,15 @@ std::string checked_service_url(std::string url) {
 }  // namespace
 
 LaunchOptions parse_launch_options(const std::vector<std::string>& args,
-                                   const char* env_service_url) {
+                                   const char* env_service_url, const char* env_instance_id) {
   LaunchOptions options;
+  if (env_instance_id != nullptr && *env_instance_id != '\0') {
+    if (!g_application_id_is_valid(env_instance_id)) {
+      throw LaunchOptionsError(std::string(kInstanceIdEnv) + " must be a D-Bus application id, got \"" +
+                               env_instance_id + "\"");
+    }
+    options.instance_id = env_instance_id;
+  }
   std::string service_url = env_service_url != nullptr && *env_service_url != '\0'
                                 ? env_service_url
                                 : std::string(kDefaultServiceUrl);

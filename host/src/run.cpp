@@ -16,8 +16,11 @@
 #include "page_runtime.h"
 #include "platform/linux/linux_desktop.h"
 #include "platform/linux/xdg_url_opener.h"
+#include "plugins/deep_link.h"
 #include "plugins/host_plugins.h"
 #include "plugins/log_file.h"
+#include "plugins/updater_install.h"
+#include "plugins/updater_plugin.h"
 #include "presence_responder.h"
 #include "shell/application.h"
 #include "stack_thread.h"
@@ -75,8 +78,22 @@ int run(int argc, char** argv) {
   LaunchOptions options;
   try {
     options = parse_launch_options(std::vector<std::string>(argv, argv + argc),
-                                   std::getenv("TOVU_SERVICE_URL"));
+                                   std::getenv("TOVU_SERVICE_URL"), std::getenv(kInstanceIdEnv));
   } catch (const LaunchOptionsError& e) {
+    std::fprintf(stderr, "tovu: %s\n", e.what());
+    return 2;
+  }
+
+  // Read before any install replaces the file (the link then names a deleted one). This copy has
+  // started, so an executable an update kept aside is no longer needed.
+  const auto executable = plugins::running_executable();
+  if (!executable.empty()) {
+    plugins::remove_previous_executable(executable);
+  }
+  std::string update_key;
+  try {
+    update_key = update_pubkey();
+  } catch (const std::exception& e) {
     std::fprintf(stderr, "tovu: %s\n", e.what());
     return 2;
   }
@@ -101,9 +118,20 @@ int run(int argc, char** argv) {
   builder.invoke_handler(
       host_commands({.desktop = desktop, .titlebar = titlebar, .notifications = notifications}));
   // 3. The plugins, in their order; their settings come with the record at step 7.
-  for (auto& plugin : plugins::host_plugins({.open_url = open_url})) {
+  const auto deep_links = std::make_shared<plugins::DeepLinks>(std::vector<std::string>{"tovu"});
+  plugins::PluginServices services{
+      .open_url = open_url,
+      .updater = {.endpoint = update_endpoint(options.service_url),
+                  .pubkey = update_key,
+                  .current_version = std::string(kAppVersion),
+                  .executable = executable},
+      .deep_links = deep_links,
+  };
+  for (auto& plugin : plugins::host_plugins(std::move(services))) {
     builder.plugin(std::move(plugin));
   }
+  builder.on_open([deep_links](shell::AppHandle& app, const std::vector<std::string>& uris,
+                               bool at_launch) { deep_links->opened(app, uris, at_launch); });
   // 4. Window events; 5. setup hook.
   builder.on_window_event(&on_window_event);
   builder.setup([titlebar, notifications](shell::AppHandle& app) {
@@ -125,7 +153,8 @@ int run(int argc, char** argv) {
 
   // 7. The application; 8. the event loop.
   try {
-    auto app = builder.build(record->shell_config(), {.automation = options.automation});
+    auto app = builder.build(record->shell_config(),
+                             {.automation = options.automation, .instance_id = options.instance_id});
     return app->run(options.remaining, &on_run_event);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tovu: fatal: running the application failed: %s\n", e.what());

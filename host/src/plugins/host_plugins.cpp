@@ -72,13 +72,13 @@ bool openable_url(const std::string& url) {
 
 std::vector<shell::Plugin> host_plugins(PluginServices services) {
   std::vector<Plugin> plugins;
-  plugins.push_back({.name = "updater"});
+  plugins.push_back(updater_plugin(std::move(services.updater)));
   plugins.push_back({.name = "store"});
   plugins.push_back(process());
   plugins.push_back({.name = "notification"});
   plugins.push_back({.name = "window-state"});
   plugins.push_back(opener(std::move(services.open_url)));
-  plugins.push_back({.name = "deep-link"});
+  plugins.push_back(deep_link_plugin(std::move(services.deep_links)));
   plugins.push_back({.name = "log"});
   return plugins;
 }

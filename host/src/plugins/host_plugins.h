@@ -2,10 +2,13 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "plugins/deep_link.h"
 #include "plugins/plugin_settings.h"
+#include "plugins/updater_plugin.h"
 #include "shell/plugin_registry.h"
 
 namespace tovu::plugins {
@@ -13,6 +16,8 @@ namespace tovu::plugins {
 // What the plugins need from the desktop (given by the layer that owns the platform).
 struct PluginServices {
   std::function<bool(const std::string& url)> open_url;
+  UpdaterConfig updater;                        // the updater's resolved settings
+  std::shared_ptr<const DeepLinks> deep_links;  // the links the application was opened with
 };
 
 // The eight plugins in their registration order: updater, store, process, notification,

@@ -60,6 +60,11 @@ AppBuilder& AppBuilder::on_window_event(WindowEventHandler handler) {
   return *this;
 }
 
+AppBuilder& AppBuilder::on_open(OpenHandler handler) {
+  open_handler_ = std::move(handler);
+  return *this;
+}
+
 AppBuilder& AppBuilder::setup(SetupHook hook) {
   setup_hook_ = std::move(hook);
   return *this;
@@ -80,11 +85,14 @@ std::unique_ptr<App> AppBuilder::build(ShellConfig config, RuntimeOptions option
   if (!g_application_id_is_valid(config.app_id.c_str())) {
     throw std::runtime_error("invalid application identifier: " + config.app_id);
   }
-  return std::make_unique<App>(std::move(*this), std::move(config), options);
+  if (!options.instance_id.empty() && !g_application_id_is_valid(options.instance_id.c_str())) {
+    throw std::runtime_error("invalid instance identifier: " + options.instance_id);
+  }
+  return std::make_unique<App>(std::move(*this), std::move(config), std::move(options));
 }
 
 App::App(AppBuilder builder, ShellConfig config, RuntimeOptions options)
-    : builder_(std::move(builder)), config_(std::move(config)), options_(options) {
+    : builder_(std::move(builder)), config_(std::move(config)), options_(std::move(options)) {
   // The shell's own operation areas first, then the host's plugins in their order.
   for (auto& area : core_operations(config_)) {
     plugins_.add(std::move(area));
@@ -99,11 +107,14 @@ App::App(AppBuilder builder, ShellConfig config, RuntimeOptions options)
   builder_.plugins_.clear();
   dispatcher_ = std::make_unique<BridgeDispatcher>(make_bridge_token(), builder_.commands_,
                                                    plugins_, config_.capability);
-  // A second launch hands its URIs to the running instance and exits. Under automation every
-  // launch is its own instance, so a WebDriver session never lands in someone else's window.
+  // A second launch hands its URIs to the running instance over D-Bus and exits. Under automation
+  // every launch is its own instance, so a WebDriver session never lands in someone else's
+  // window, unless a test gave the instance a name of its own to exercise the hand-over.
+  const bool unique = !options_.automation || !options_.instance_id.empty();
+  const std::string& bus_id = options_.instance_id.empty() ? config_.app_id : options_.instance_id;
   auto flags = static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_OPEN |
-                                              (options_.automation ? G_APPLICATION_NON_UNIQUE : 0));
-  application_ = adopt(gtk_application_new(config_.app_id.c_str(), flags));
+                                              (unique ? 0 : G_APPLICATION_NON_UNIQUE));
+  application_ = adopt(gtk_application_new(bus_id.c_str(), flags));
   g_signal_connect(application_.get(), "startup", G_CALLBACK(&App::on_startup), this);
   g_signal_connect(application_.get(), "activate", G_CALLBACK(&App::on_activate), this);
   g_signal_connect(application_.get(), "open", G_CALLBACK(&App::on_open), this);
@@ -256,18 +267,16 @@ void App::on_activate(GApplication* /*application*/, gpointer self) {
 void App::on_open(GApplication* /*application*/, GFile** files, gint n_files, const gchar* /*hint*/,
                   gpointer self) {
   auto* app = static_cast<App*>(self);
-  app->ensure_main_window();
-  // Links into the application reach the page as one event carrying their list; the bridge
-  // holds it until the page is ready, so a link that started the application is not lost.
-  Json urls = Json::array();
+  // A cold start with URIs comes here instead of `activate`: the window is created now. A running
+  // instance gets here with the URIs of a second launch and leaves its window as it is.
+  const bool at_launch = app->ensure_main_window();
+  std::vector<std::string> uris;
   for (gint i = 0; i < n_files; ++i) {
-    if (g_file_has_uri_scheme(files[i], "tovu")) {
-      const GCharPtr uri(g_file_get_uri(files[i]));
-      urls.push_back(uri.get());
-    }
+    const GCharPtr uri(g_file_get_uri(files[i]));
+    uris.emplace_back(uri.get());
   }
-  if (!urls.empty()) {
-    app->emit(kDeepLinkEvent, urls);
+  if (app->builder_.open_handler_) {
+    app->builder_.open_handler_(*app, uris, at_launch);
   }
 }
 

@@ -22,9 +22,6 @@
 
 namespace tovu::shell {
 
-// The event that carries links into the application (`tovu:` URLs) to the page.
-inline constexpr std::string_view kDeepLinkEvent = "deep-link";
-
 struct WindowEvent {
   enum class Kind { close_requested };
   Kind kind = Kind::close_requested;
@@ -41,6 +38,11 @@ struct RunEvent {
 };
 using RunEventHandler = std::function<void(AppHandle&, const RunEvent&)>;
 
+// The desktop asked the application to open `uris` (command-line arguments of this launch or of a
+// second launch handed over to this one); `at_launch` when they started the application.
+using OpenHandler =
+    std::function<void(AppHandle&, const std::vector<std::string>& uris, bool at_launch)>;
+
 // Runs once, on the main thread, right after the main window was created. False is fatal.
 using SetupHook = std::function<bool(AppHandle&)>;
 
@@ -56,7 +58,12 @@ struct ShellConfig {
 };
 
 struct RuntimeOptions {
-  bool automation = false;  // WebDriver may drive the window; the application is non-unique
+  // WebDriver may drive the window. An automated application is non-unique (a WebDriver session
+  // never lands in another running window) unless `instance_id` is given.
+  bool automation = false;
+  // The instance's D-Bus name instead of the application identifier (tests only: an automated
+  // host then stays single-instance, on a name no other run uses). Empty: the identifier.
+  std::string instance_id;
 };
 
 class App;
@@ -71,6 +78,7 @@ class AppBuilder {
   // Opens a link the user followed out of the host's pages.
   AppBuilder& on_external_link(std::function<void(const std::string&)> open);
   AppBuilder& on_window_event(WindowEventHandler handler);
+  AppBuilder& on_open(OpenHandler handler);
   AppBuilder& setup(SetupHook hook);
   // Source of a script run at document start in the top frame of the host's own pages only.
   AppBuilder& page_script(std::string source);
@@ -83,6 +91,7 @@ class AppBuilder {
   std::vector<Plugin> plugins_;
   std::function<void(const std::string&)> open_external_;
   WindowEventHandler window_event_handler_;
+  OpenHandler open_handler_;
   SetupHook setup_hook_;
   std::vector<std::string> page_scripts_;
 };
