@@ -71,6 +71,8 @@ chmod 700 "$work/runtime"
 export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_STATE_HOME="$work/state"
 export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home"
 export TOVU_HOST_BIN="$host_bin" TOVU_E2E_SERVICE_URL="$service_url" TOVU_E2E_WORK="$work"
+# The service binary and its data directory, for tests that publish through its command line.
+export TOVU_E2E_SERVICE_BIN="$service_bin" TOVU_E2E_SERVICE_DATA="$work/service-data"
 export NO_AT_BRIDGE=1
 
 reporters=(--test-reporter=tap --test-reporter-destination=stdout)
