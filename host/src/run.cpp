@@ -18,9 +18,12 @@
 #include "platform/linux/xdg_url_opener.h"
 #include "plugins/deep_link.h"
 #include "plugins/host_plugins.h"
+#include "plugins/kv_store.h"
 #include "plugins/log_file.h"
 #include "plugins/updater_install.h"
 #include "plugins/updater_plugin.h"
+#include "plugins/web_notifications.h"
+#include "plugins/window_state.h"
 #include "presence_responder.h"
 #include "shell/application.h"
 #include "stack_thread.h"
@@ -121,6 +124,8 @@ int run(int argc, char** argv) {
   const auto deep_links = std::make_shared<plugins::DeepLinks>(std::vector<std::string>{"tovu"});
   plugins::PluginServices services{
       .open_url = open_url,
+      .store_directory = plugins::default_store_directory(kAppId),
+      .log = log,
       .updater = {.endpoint = update_endpoint(options.service_url),
                   .pubkey = update_key,
                   .current_version = std::string(kAppVersion),
@@ -132,8 +137,16 @@ int run(int argc, char** argv) {
   }
   builder.on_open([deep_links](shell::AppHandle& app, const std::vector<std::string>& uris,
                                bool at_launch) { deep_links->opened(app, uris, at_launch); });
-  // 4. Window events; 5. setup hook.
+  // 4. Window events and the main window's saved geometry; 5. setup hook.
   builder.on_window_event(&on_window_event);
+  builder.window_services(plugins::window_services(
+      std::make_shared<plugins::WindowStateFile>(plugins::default_window_state_path(kAppId)),
+      [](const std::string& title, const std::string& body) {
+        plugins::post_web_notification(title, body);
+      },
+      [log](const std::string& error) {
+        log(LogLevel::warn, "app_lib::window_state", "window state not saved: " + error);
+      }));
   builder.setup([titlebar, notifications](shell::AppHandle& app) {
     return setup(app, *titlebar, *notifications);
   });
@@ -153,8 +166,8 @@ int run(int argc, char** argv) {
 
   // 7. The application; 8. the event loop.
   try {
-    auto app = builder.build(record->shell_config(),
-                             {.automation = options.automation, .instance_id = options.instance_id});
+    auto app = builder.build(record->shell_config(), {.automation = options.automation,
+                                                      .instance_id = options.instance_id});
     return app->run(options.remaining, &on_run_event);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tovu: fatal: running the application failed: %s\n", e.what());

@@ -167,7 +167,7 @@ TEST_F(PageBridge, UnknownCommandsAndUngrantedOperationsAreRefused) {
       {"deep-link:register", "permission denied"},
       {"nosuchplugin:op", "permission denied"},
       // Granted, but its service is not part of this build yet.
-      {"store:get", "unknown command `store:get`"},
+      {"notification:cancel", "unknown command `notification:cancel`"},
   };
   for (const auto& c : cases) {
     const BridgeReply reply = call(c.command, Json::object());

@@ -2,6 +2,11 @@
 
 #include <glib.h>
 
+#include "plugins/log_plugin.h"
+#include "plugins/process_plugin.h"
+#include "plugins/store_plugin.h"
+#include "plugins/web_notifications.h"
+
 namespace tovu::plugins {
 namespace {
 
@@ -17,15 +22,6 @@ Json strings(const std::vector<std::string_view>& values) {
     out.push_back(v);
   }
   return out;
-}
-
-Plugin process() {
-  Plugin plugin{.name = "process"};
-  plugin.operations["exit"] = [](const Json&, CallContext& context, ReplyFn reply) {
-    reply(BridgeReply::success(nullptr));
-    context.app.quit();
-  };
-  return plugin;
 }
 
 Plugin opener(std::function<bool(const std::string&)> open_url) {
@@ -73,13 +69,13 @@ bool openable_url(const std::string& url) {
 std::vector<shell::Plugin> host_plugins(PluginServices services) {
   std::vector<Plugin> plugins;
   plugins.push_back(updater_plugin(std::move(services.updater)));
-  plugins.push_back({.name = "store"});
-  plugins.push_back(process());
-  plugins.push_back({.name = "notification"});
+  plugins.push_back(store_plugin(std::make_shared<KvStores>(services.store_directory)));
+  plugins.push_back(process_plugin([] { return relaunch_after_exit(current_process()); }));
+  plugins.push_back(notification_plugin(&post_web_notification));
   plugins.push_back({.name = "window-state"});
   plugins.push_back(opener(std::move(services.open_url)));
   plugins.push_back(deep_link_plugin(std::move(services.deep_links)));
-  plugins.push_back({.name = "log"});
+  plugins.push_back(log_plugin(std::move(services.log)));
   return plugins;
 }
 

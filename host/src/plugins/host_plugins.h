@@ -1,11 +1,13 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "host_log.h"
 #include "plugins/deep_link.h"
 #include "plugins/plugin_settings.h"
 #include "plugins/updater_plugin.h"
@@ -16,6 +18,8 @@ namespace tovu::plugins {
 // What the plugins need from the desktop (given by the layer that owns the platform).
 struct PluginServices {
   std::function<bool(const std::string& url)> open_url;
+  std::filesystem::path store_directory;        // where the page's store names resolve
+  LogSink log;                                  // the host's log file, for the page's records
   UpdaterConfig updater;                        // the updater's resolved settings
   std::shared_ptr<const DeepLinks> deep_links;  // the links the application was opened with
 };

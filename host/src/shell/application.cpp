@@ -60,6 +60,11 @@ AppBuilder& AppBuilder::on_window_event(WindowEventHandler handler) {
   return *this;
 }
 
+AppBuilder& AppBuilder::window_services(WindowServices services) {
+  window_services_ = std::move(services);
+  return *this;
+}
+
 AppBuilder& AppBuilder::on_open(OpenHandler handler) {
   open_handler_ = std::move(handler);
   return *this;
@@ -223,6 +228,7 @@ bool App::ensure_main_window() {
     handle_close_request(window, cancelled);
   };
   callbacks.open_external = builder_.open_external_;
+  callbacks.services = builder_.window_services_;
   main_window_ =
       std::make_unique<MainWindow>(application_.get(), context_.get(), config_.windows.front(),
                                    options_.automation, std::move(callbacks));

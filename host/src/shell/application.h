@@ -78,6 +78,8 @@ class AppBuilder {
   // Opens a link the user followed out of the host's pages.
   AppBuilder& on_external_link(std::function<void(const std::string&)> open);
   AppBuilder& on_window_event(WindowEventHandler handler);
+  // The main window's saved geometry and the page's own notifications.
+  AppBuilder& window_services(WindowServices services);
   AppBuilder& on_open(OpenHandler handler);
   AppBuilder& setup(SetupHook hook);
   // Source of a script run at document start in the top frame of the host's own pages only.
@@ -91,6 +93,7 @@ class AppBuilder {
   std::vector<Plugin> plugins_;
   std::function<void(const std::string&)> open_external_;
   WindowEventHandler window_event_handler_;
+  WindowServices window_services_;
   OpenHandler open_handler_;
   SetupHook setup_hook_;
   std::vector<std::string> page_scripts_;

@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <string>
@@ -51,7 +52,9 @@ MainWindow::MainWindow(GtkApplication* application, WebKitWebContext* context,
     : settings_(settings),
       callbacks_(std::move(callbacks)),
       content_manager_(adopt(webkit_user_content_manager_new())),
-      titlebar_css_(adopt(gtk_css_provider_new())) {
+      titlebar_css_(adopt(gtk_css_provider_new())),
+      application_(application),
+      context_(context) {
   window_ = GTK_WINDOW(gtk_application_window_new(application));
   const std::string title(settings_.title);
   gtk_window_set_title(window_, title.c_str());
@@ -100,7 +103,19 @@ MainWindow::MainWindow(GtkApplication* application, WebKitWebContext* context,
   g_signal_connect(web_view_, "close", G_CALLBACK(&MainWindow::on_web_view_close), this);
   g_signal_connect(web_view_, "decide-policy", G_CALLBACK(&MainWindow::on_decide_policy), this);
   g_signal_connect(web_view_, "create", G_CALLBACK(&MainWindow::on_create), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(&MainWindow::on_configure), this);
+  g_signal_connect(window_, "map-event", G_CALLBACK(&MainWindow::on_map), this);
+  g_signal_connect(window_, "hide", G_CALLBACK(&MainWindow::on_hide), this);
+  g_signal_connect(application_, "shutdown", G_CALLBACK(&MainWindow::on_shutdown), this);
+  g_signal_connect(web_view_, "show-notification", G_CALLBACK(&MainWindow::on_show_notification),
+                   this);
+  g_signal_connect(web_view_, "permission-request", G_CALLBACK(&MainWindow::on_permission_request),
+                   this);
+  // Asked when a web process starts, which is after this (the first load comes later).
+  g_signal_connect(context_, "initialize-notification-permissions",
+                   G_CALLBACK(&MainWindow::on_initialize_notification_permissions), this);
 
+  restore_geometry();
   if (settings_.maximized) {
     gtk_window_maximize(window_);
   }
@@ -114,6 +129,8 @@ MainWindow::MainWindow(GtkApplication* application, WebKitWebContext* context,
 MainWindow::~MainWindow() {
   g_signal_handlers_disconnect_by_data(window_, this);
   g_signal_handlers_disconnect_by_data(web_view_, this);
+  g_signal_handlers_disconnect_by_data(application_, this);
+  g_signal_handlers_disconnect_by_data(context_, this);
   gtk_style_context_remove_provider_for_screen(gdk_screen_get_default(),
                                                GTK_STYLE_PROVIDER(titlebar_css_.get()));
   gtk_widget_destroy(GTK_WIDGET(window_));
@@ -239,6 +256,139 @@ gboolean MainWindow::on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecis
 GtkWidget* MainWindow::on_create(WebKitWebView* /*view*/, WebKitNavigationAction* /*action*/,
                                  gpointer /*self*/) {
   return nullptr;  // no second window; links that open one were already sent outside
+}
+
+void MainWindow::restore_geometry() {
+  if (!callbacks_.services.restore_geometry) {
+    return;
+  }
+  const std::optional<WindowGeometry> saved = callbacks_.services.restore_geometry(label());
+  if (!saved) {
+    return;
+  }
+  if (saved->width > 0 && saved->height > 0) {
+    gtk_window_set_default_size(window_, saved->width, saved->height);
+  }
+  // A position on a screen that is gone (a monitor unplugged since) would hide the window: the
+  // desktop places it then.
+  const GdkRectangle frame{saved->x, saved->y, std::max(saved->width, 1),
+                           std::max(saved->height, 1)};
+  GdkDisplay* display = gdk_display_get_default();
+  for (int i = 0; display != nullptr && i < gdk_display_get_n_monitors(display); ++i) {
+    GdkRectangle monitor;
+    gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &monitor);
+    if (gdk_rectangle_intersect(&frame, &monitor, nullptr)) {
+      gtk_window_move(window_, saved->x, saved->y);
+      break;
+    }
+  }
+  normal_geometry_ = *saved;
+  if (saved->maximized) {
+    gtk_window_maximize(window_);
+  }
+  if (saved->fullscreen) {
+    gtk_window_fullscreen(window_);
+  }
+}
+
+void MainWindow::save_geometry() {
+  if (!callbacks_.services.save_geometry || !normal_geometry_) {
+    return;
+  }
+  WindowGeometry geometry = *normal_geometry_;
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  const GdkWindowState state = gdk != nullptr ? gdk_window_get_state(gdk) : GdkWindowState{};
+  geometry.maximized = (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  geometry.fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  callbacks_.services.save_geometry(label(), geometry);
+}
+
+// Keeps the geometry of the shown, normal (not maximised, not full-screen) window as it
+// changes; from the root origin, since gtk_window_get_position drifts on every restart.
+void MainWindow::record_normal_geometry() {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (gdk == nullptr || (gdk_window_get_state(gdk) &
+                         (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN |
+                          GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN)) != 0) {
+    return;
+  }
+  WindowGeometry geometry;
+  gdk_window_get_root_origin(gdk, &geometry.x, &geometry.y);
+  // gtk_window_move places the content, and the margin GTK draws around it (resize borders,
+  // shadow) goes left and above: the header bar's offset in the window is that margin.
+  GtkAllocation bar{};
+  if (GtkWidget* titlebar = gtk_window_get_titlebar(window_)) {
+    gtk_widget_get_allocation(titlebar, &bar);
+  }
+  geometry.x += std::max(bar.x, 0);
+  geometry.y += std::max(bar.y, 0);
+  gtk_window_get_size(window_, &geometry.width, &geometry.height);
+  normal_geometry_ = geometry;
+}
+
+gboolean MainWindow::on_configure(GtkWidget* /*widget*/, GdkEventConfigure* /*event*/,
+                                  gpointer self) {
+  static_cast<MainWindow*>(self)->record_normal_geometry();
+  return FALSE;
+}
+
+gboolean MainWindow::on_map(GtkWidget* /*widget*/, GdkEvent* /*event*/, gpointer self) {
+  static_cast<MainWindow*>(self)->record_normal_geometry();
+  return FALSE;
+}
+
+void MainWindow::on_hide(GtkWidget* /*widget*/, gpointer self) {
+  static_cast<MainWindow*>(self)->save_geometry();
+}
+
+void MainWindow::on_shutdown(GApplication* /*application*/, gpointer self) {
+  static_cast<MainWindow*>(self)->save_geometry();
+}
+
+bool MainWindow::shows_own_page() const {
+  const char* uri = webkit_web_view_get_uri(web_view_);
+  const std::string prefix = std::string(kAppOrigin) + "/";
+  return uri != nullptr && std::string_view(uri).starts_with(prefix);
+}
+
+// The page's `new Notification(...)` goes to the same desktop service as the host's own.
+gboolean MainWindow::on_show_notification(WebKitWebView* /*view*/, WebKitNotification* notification,
+                                          gpointer self) {
+  auto* window = static_cast<MainWindow*>(self);
+  if (!window->shows_own_page() || !window->callbacks_.services.show_notification) {
+    return TRUE;  // nothing shown for another origin, nor through WebKit's own path
+  }
+  const char* title = webkit_notification_get_title(notification);
+  const char* body = webkit_notification_get_body(notification);
+  window->callbacks_.services.show_notification(title != nullptr ? title : "",
+                                                body != nullptr ? body : "");
+  return TRUE;
+}
+
+// The host's own pages hold the notification permission; any other request keeps WebKit's
+// default handling.
+gboolean MainWindow::on_permission_request(WebKitWebView* /*view*/,
+                                           WebKitPermissionRequest* request, gpointer self) {
+  if (!WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
+    return FALSE;
+  }
+  if (static_cast<MainWindow*>(self)->shows_own_page()) {
+    webkit_permission_request_allow(request);
+  } else {
+    webkit_permission_request_deny(request);
+  }
+  return TRUE;
+}
+
+// So that `Notification.permission` is "granted" from the first script on, without a prompt.
+void MainWindow::on_initialize_notification_permissions(WebKitWebContext* context,
+                                                        gpointer /*self*/) {
+  const std::string origin = std::string(kAppOrigin) + "/";
+  WebKitSecurityOrigin* own = webkit_security_origin_new_for_uri(origin.c_str());
+  GList* allowed = g_list_append(nullptr, own);
+  webkit_web_context_initialize_notification_permissions(context, allowed, nullptr);
+  g_list_free(allowed);
+  webkit_security_origin_unref(own);
 }
 
 }  // namespace tovu::shell

@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,27 @@
 #include "shell/window_settings.h"
 
 namespace tovu::shell {
+
+// Where and how a window was on the screen: its position (the root origin of its frame), its size
+// (the content below the title bar) while neither maximised nor full screen, and those states.
+struct WindowGeometry {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool maximized = false;
+  bool fullscreen = false;
+};
+
+// Desktop services the window hooks into its own signals; each may be left empty.
+struct WindowServices {
+  // The geometry to start with, asked once before the window is first shown.
+  std::function<std::optional<WindowGeometry>(std::string_view label)> restore_geometry;
+  // Told the geometry when the window hides (a close hides it) and when the application quits.
+  std::function<void(std::string_view label, const WindowGeometry&)> save_geometry;
+  // A notification the page made with its own `Notification` API.
+  std::function<void(const std::string& title, const std::string& body)> show_notification;
+};
 
 // What the window reports to the application and asks of it.
 struct MainWindowCallbacks {
@@ -23,6 +45,7 @@ struct MainWindowCallbacks {
   std::function<void(const std::string& uri)> open_external;
   // Bridge delivery of an event to this window's page; empty until a bridge is attached.
   std::function<void(std::string_view event, const Json& payload)> emit;
+  WindowServices services;
 };
 
 // The one GTK window of the host: a header bar as title bar (its title text hidden) above a
@@ -68,6 +91,20 @@ class MainWindow final : public Window {
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
   static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+  static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
+  static gboolean on_map(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static void on_hide(GtkWidget* widget, gpointer self);
+  static void on_shutdown(GApplication* application, gpointer self);
+  static gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notification,
+                                       gpointer self);
+  static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
+                                        gpointer self);
+  static void on_initialize_notification_permissions(WebKitWebContext* context, gpointer self);
+
+  void restore_geometry();
+  void record_normal_geometry();
+  void save_geometry();
+  bool shows_own_page() const;
 
   WindowSettings settings_;
   MainWindowCallbacks callbacks_;
@@ -75,6 +112,10 @@ class MainWindow final : public Window {
   WebKitWebView* web_view_ = nullptr;  // owned by the window
   GObjectPtr<WebKitUserContentManager> content_manager_;
   GObjectPtr<GtkCssProvider> titlebar_css_;
+  GtkApplication* application_ = nullptr;  // outlives the window
+  WebKitWebContext* context_ = nullptr;    // outlives the window
+  // The last position and size while neither maximised nor full screen: what a restart restores.
+  std::optional<WindowGeometry> normal_geometry_;
 };
 
 }  // namespace tovu::shell
