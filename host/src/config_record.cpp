@@ -96,7 +96,8 @@ std::string update_endpoint(std::string_view service_url) {
 
 std::string update_pubkey() {
   std::string pubkey = TOVU_UPDATE_PUBKEY;
-  if (const char* configured = std::getenv(kUpdatePubkeyEnv); configured != nullptr && *configured) {
+  if (const char* configured = std::getenv(kUpdatePubkeyEnv);
+      configured != nullptr && *configured) {
     pubkey = configured;
     while (!pubkey.empty() && g_ascii_isspace(pubkey.back())) {
       pubkey.pop_back();

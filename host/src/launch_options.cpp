@@ -36,8 +36,8 @@ LaunchOptions parse_launch_options(const std::vector<std::string>& args,
   LaunchOptions options;
   if (env_instance_id != nullptr && *env_instance_id != '\0') {
     if (!g_application_id_is_valid(env_instance_id)) {
-      throw LaunchOptionsError(std::string(kInstanceIdEnv) + " must be a D-Bus application id, got \"" +
-                               env_instance_id + "\"");
+      throw LaunchOptionsError(std::string(kInstanceIdEnv) +
+                               " must be a D-Bus application id, got \"" + env_instance_id + "\"");
     }
     options.instance_id = env_instance_id;
   }

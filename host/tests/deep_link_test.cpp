@@ -28,11 +28,10 @@ Json get_current(const std::shared_ptr<const DeepLinks>& links, tovu::testing::F
   const auto plugin = tovu::plugins::deep_link_plugin(links);
   tovu::shell::CallContext context{app, window};
   Json answer = "no reply";
-  plugin.operations.at("get_current")(Json::object(), context,
-                                      [&](tovu::shell::BridgeReply reply) {
-                                        EXPECT_TRUE(reply.ok);
-                                        answer = reply.value;
-                                      });
+  plugin.operations.at("get_current")(Json::object(), context, [&](tovu::shell::BridgeReply reply) {
+    EXPECT_TRUE(reply.ok);
+    answer = reply.value;
+  });
   return answer;
 }
 
@@ -48,8 +47,8 @@ TEST(DeepLinkTest, KeepsTheLaunchLinksAndSendsEachOpenedSetAsOneEvent) {
 
   ASSERT_EQ(window.events.size(), 2u);
   EXPECT_EQ(window.events[0], (std::pair<std::string, Json>{"deep-link", Json{"tovu://app/c/1"}}));
-  EXPECT_EQ(window.events[1], (std::pair<std::string, Json>{
-                                  "deep-link", Json{"tovu://app/c/2", "tovu://app/c/3"}}));
+  EXPECT_EQ(window.events[1],
+            (std::pair<std::string, Json>{"deep-link", Json{"tovu://app/c/2", "tovu://app/c/3"}}));
   // Links opened while running do not change what launched the application.
   EXPECT_EQ(get_current(links, app, window), Json{"tovu://app/c/1"});
   EXPECT_TRUE(window.calls.empty());  // the window is neither shown nor focused for a link

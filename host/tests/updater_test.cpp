@@ -55,10 +55,12 @@ TEST(UpdaterAnswerTest, ReadsTheReleaseAtTheTopLevelOrUnderItsPlatform) {
     UpdateRelease release;
   };
   for (const auto& row : std::initializer_list<Row>{
-           {"top level", R"({"version":"1.0.35","notes":"n","pub_date":"2026-01-02T03:04:05Z",
+           {"top level",
+            R"({"version":"1.0.35","notes":"n","pub_date":"2026-01-02T03:04:05Z",
                             "url":"http://p/pkg","signature":"sig"})",
             {"1.0.35", "n", "2026-01-02T03:04:05Z", "http://p/pkg", "sig"}},
-           {"name instead of version", R"({"name":"1.0.36","url":"u","signature":"s"})",
+           {"name instead of version",
+            R"({"name":"1.0.36","url":"u","signature":"s"})",
             {"1.0.36", std::nullopt, std::nullopt, "u", "s"}},
            {"under platforms",
             R"({"version":"1.0.35","platforms":{"linux-aarch64":{"url":"a","signature":"sa"},

@@ -18,7 +18,8 @@ std::vector<std::string> DeepLinks::accepted(const std::vector<std::string>& uri
   for (const auto& uri : uris) {
     // g_uri_peek_scheme answers the scheme in lower case, or null for anything not a URI.
     const char* scheme = g_uri_peek_scheme(uri.c_str());
-    if (scheme != nullptr && std::find(schemes_.begin(), schemes_.end(), scheme) != schemes_.end()) {
+    if (scheme != nullptr &&
+        std::find(schemes_.begin(), schemes_.end(), scheme) != schemes_.end()) {
       out.push_back(uri);
     }
   }

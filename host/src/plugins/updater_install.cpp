@@ -79,7 +79,7 @@ std::filesystem::path previous_executable(const std::filesystem::path& executabl
 }
 
 void install_executable(const std::filesystem::path& executable, std::string_view package) {
-  struct stat current{};
+  struct stat current {};
   if (::stat(executable.c_str(), &current) != 0) {
     fail("cannot read " + executable.string());
   }

@@ -62,8 +62,8 @@ class Updater : public std::enable_shared_from_this<Updater> {
       : config_(std::move(config)),
         key_(parse_minisign_public_key(config_.pubkey)),
         platform_(std::string(kTarget) + "-" + machine_arch()),
-        endpoint_(fill_endpoint(config_.endpoint, kTarget, machine_arch(),
-                                config_.current_version)),
+        endpoint_(
+            fill_endpoint(config_.endpoint, kTarget, machine_arch(), config_.current_version)),
         session_(adopt(soup_session_new_with_options("timeout", kNetworkTimeoutSeconds,
                                                      "user-agent", "tovu-updater", nullptr))) {}
 
@@ -108,8 +108,8 @@ struct Updater::Download {
 void Updater::check(const Json& args, ReplyFn reply) {
   GObjectPtr<SoupMessage> message(soup_message_new("GET", endpoint_.c_str()));
   if (!message) {
-    reply(BridgeReply::failure("update check failed: the endpoint is not a valid URL: " +
-                               endpoint_));
+    reply(
+        BridgeReply::failure("update check failed: the endpoint is not a valid URL: " + endpoint_));
     return;
   }
   if (const auto headers = args.find("headers"); headers != args.end() && !headers->is_null()) {
@@ -232,7 +232,8 @@ void Updater::on_sent(GObject* source, GAsyncResult* result, gpointer data) {
   if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH) {
     length = soup_message_headers_get_content_length(headers);
   }
-  job->app.emit(kUpdaterDownloadEvent, {{"event", "Started"}, {"data", {{"contentLength", length}}}});
+  job->app.emit(kUpdaterDownloadEvent,
+                {{"event", "Started"}, {"data", {{"contentLength", length}}}});
   self.read_next(std::move(job));
 }
 
@@ -272,8 +273,7 @@ void Updater::on_read(GObject* source, GAsyncResult* result, gpointer data) {
     self.finish(std::move(job), std::move(why));
     return;
   }
-  job->app.emit(kUpdaterDownloadEvent,
-                {{"event", "Progress"}, {"data", {{"chunkLength", size}}}});
+  job->app.emit(kUpdaterDownloadEvent, {{"event", "Progress"}, {"data", {{"chunkLength", size}}}});
   self.read_next(std::move(job));
 }
 

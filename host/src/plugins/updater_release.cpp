@@ -46,8 +46,8 @@ std::optional<std::string> optional_text(const shell::Json& object, const char* 
 
 }  // namespace
 
-std::string fill_endpoint(std::string_view endpoint, std::string_view target,
-                          std::string_view arch, std::string_view current_version) {
+std::string fill_endpoint(std::string_view endpoint, std::string_view target, std::string_view arch,
+                          std::string_view current_version) {
   std::string url(endpoint);
   replace_all(url, "{{target}}", target);
   replace_all(url, "{{arch}}", arch);
@@ -75,7 +75,8 @@ std::variant<UpdateRelease, std::string> parse_update_answer(std::string_view bo
   }
   UpdateRelease release;
   const auto version = json.contains("version") ? json.find("version") : json.find("name");
-  if (version == json.end() || !version->is_string() || version->get_ref<const std::string&>().empty()) {
+  if (version == json.end() || !version->is_string() ||
+      version->get_ref<const std::string&>().empty()) {
     return std::string("the update answer has no `version`");
   }
   release.version = version->get<std::string>();

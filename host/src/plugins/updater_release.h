@@ -19,8 +19,8 @@ struct UpdateRelease {
 };
 
 // The update endpoint's template with `{{target}}`, `{{arch}}` and `{{current_version}}` filled.
-std::string fill_endpoint(std::string_view endpoint, std::string_view target,
-                          std::string_view arch, std::string_view current_version);
+std::string fill_endpoint(std::string_view endpoint, std::string_view target, std::string_view arch,
+                          std::string_view current_version);
 
 // Compares dotted numeric versions ("1.0.34"; a leading "v" is allowed, missing parts count as
 // 0): negative, 0 or positive as `a` is older, equal or newer. Nothing when either is not one.
