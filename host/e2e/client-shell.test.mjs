@@ -212,3 +212,21 @@ describe('the client in the desktop window', () => {
     assert.equal(await index(), before + 1);
   });
 });
+
+describe('the client started by a link', () => {
+  let host;
+  before(async () => {
+    host = await launchHost(['tovu://app/status?from=launch']);
+  });
+  after(async () => {
+    await closeHost(host);
+  });
+
+  it('opens at the link once per run of the application', async () => {
+    await waitFor('the linked screen', async () => (await address(host.session)) === '/status?from=launch');
+    await waitForServiceState(host.session, 'reachable');
+    // A new document of the same run starts at home: the link was used.
+    await host.session.navigate(`${APP_ORIGIN}/`);
+    await waitFor('the sign-in screen', async () => (await path(host.session)) === '/login');
+  });
+});
