@@ -185,6 +185,21 @@ TEST_F(KvStoreTest, AKilledWriterLeavesTheOldOrTheNewContent) {
   }
 }
 
+TEST_F(KvStoreTest, LoadingRemovesTheTemporaryFilesOfInterruptedWrites) {
+  fs::create_directories(dir);
+  write(dir / "tovu-app.json", R"({"install_id": "id-1"})");
+  for (const std::string name :
+       {".tovu-app.json.Ab12Cd", ".tovu-app.json.zz", ".other.json.Ab12Cd"}) {
+    write(dir / name, "{\"half");
+  }
+  KvStores stores(dir);
+  EXPECT_EQ(stores.load("tovu-app.json").get("install_id"), "id-1");
+  EXPECT_FALSE(fs::exists(dir / ".tovu-app.json.Ab12Cd"));
+  // Files that are no interrupted write of this store stay.
+  EXPECT_TRUE(fs::exists(dir / ".tovu-app.json.zz"));
+  EXPECT_TRUE(fs::exists(dir / ".other.json.Ab12Cd"));
+}
+
 // The operations as the page calls them.
 class StorePluginTest : public KvStoreTest {
  protected:

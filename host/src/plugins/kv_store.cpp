@@ -61,6 +61,26 @@ Json read_store_file(const std::filesystem::path& path) {
   return parsed;
 }
 
+// Temporary files of writes to `path` are ".<name>." and six random characters.
+std::string temporary_prefix(const std::filesystem::path& path) {
+  std::string prefix = path.filename().string();
+  prefix.insert(0, 1, '.');
+  prefix.push_back('.');
+  return prefix;
+}
+
+// Temporary files that writes a crash interrupted left behind.
+void remove_interrupted_writes(const std::filesystem::path& path) {
+  const std::string prefix = temporary_prefix(path);
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) {
+      std::filesystem::remove(entry.path(), error);
+    }
+  }
+}
+
 }  // namespace
 
 void write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
@@ -70,10 +90,7 @@ void write_file_atomically(const std::filesystem::path& path, std::string_view b
   if (error) {
     throw StoreError("cannot create " + dir.string() + ": " + error.message());
   }
-  std::string name = path.filename().string();
-  name.insert(0, 1, '.');
-  name.append(".XXXXXX");
-  std::string tmp = (dir / name).string();
+  std::string tmp = (dir / (temporary_prefix(path) + "XXXXXX")).string();
   Fd fd(g_mkstemp_full(tmp.data(), O_WRONLY | O_CLOEXEC, 0600));
   if (fd.get() < 0) {
     throw StoreError(errno_text("cannot create a temporary file for", path, errno));
@@ -202,7 +219,9 @@ KvStore& KvStores::load(std::string_view name, std::optional<bool> auto_save) {
   }
   auto found = stores_.find(name);
   if (found == stores_.end()) {
-    found = stores_.emplace(std::string(name), KvStore(directory_ / std::string(name), true)).first;
+    const std::filesystem::path path = directory_ / std::string(name);
+    found = stores_.emplace(std::string(name), KvStore(path, true)).first;
+    remove_interrupted_writes(path);
   }
   if (auto_save) {
     found->second.set_auto_save(*auto_save);
