@@ -135,28 +135,3 @@ describe('the page bridge', () => {
     assert.ok((await host.session.url()).startsWith(`${APP_ORIGIN}/`));
   });
 });
-
-describe('a link that starts the host', () => {
-  let host;
-  before(async () => {
-    host = await launchHost(['tovu://c/42/e/7?from=start']);
-  });
-  after(async () => {
-    await closeHost(host);
-  });
-
-  it('waits for the page to be ready and then reaches it as one deep-link event', async () => {
-    await waitForServiceState(host.session, 'reachable');
-    const got = await host.session.executeAsync(async () => {
-      const host = window.__TOVU_HOST__;
-      const seen = [];
-      await host.listen('deep-link', (e) => seen.push(e.payload));
-      await new Promise((resolve) => setTimeout(resolve, 300));
-      const beforeReady = seen.length;
-      await host.ready();
-      await new Promise((resolve) => setTimeout(resolve, 300));
-      return { beforeReady, seen };
-    });
-    assert.deepEqual(got.value, { beforeReady: 0, seen: [['tovu://c/42/e/7?from=start']] });
-  });
-});

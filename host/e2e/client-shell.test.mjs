@@ -83,7 +83,7 @@ async function accountWithCompany() {
     name: 'Janela SA', user_id: user.id, description: '', photo: '', links: [],
     is_new_enterprise: false,
   }, token);
-  return { token, user, company: created.enterprise ?? created };
+  return { email, password, token, user, company: created.enterprise ?? created };
 }
 
 describe('the client in the desktop window', () => {
@@ -222,11 +222,27 @@ describe('the client started by a link', () => {
     await closeHost(host);
   });
 
-  it('opens at the link once per run of the application', async () => {
+  it('goes to the link after sign-in instead of a company, once per run', async () => {
+    // Signed out, the link waits for the sign-in.
+    await waitFor('the sign-in screen', async () => (await path(host.session)) === '/login');
+    const { email, password, company } = await accountWithCompany();
+    const type = async (css, text) => {
+      const field = await host.session.find(css);
+      await host.session.command('POST', `/element/${field}/value`, { text });
+    };
+    await type('input[name="email"]', email);
+    await type('input[name="password"]', password);
+    const submit = await host.session.find('form button[type="submit"]');
+    await host.session.command('POST', `/element/${submit}/click`, {});
     await waitFor('the linked screen', async () => (await address(host.session)) === '/status?from=launch');
     await waitForServiceState(host.session, 'reachable');
-    // A new document of the same run starts at home: the link was used.
+
+    // A new document of the same run goes home: the link was used.
     await host.session.navigate(`${APP_ORIGIN}/`);
-    await waitFor('the sign-in screen', async () => (await path(host.session)) === '/login');
+    await waitFor('the company home', async () => (await path(host.session)) === `/c/${company.uuid}`);
+
+    // Signed out again: the hosts of later tests share this one's storage.
+    await host.session.execute(() => localStorage.clear());
+    await host.session.navigate(`${APP_ORIGIN}/login`);
   });
 });

@@ -63,6 +63,16 @@ describe('the native features', () => {
     notifications = await FakeNotifications.start();
     host = await launchHost();
     await waitForServiceState(host.session, 'reachable');
+    // The client paints the title bar in its own colour once it has loaded; after that, these
+    // tests set the colour themselves (a purple bar with light symbols).
+    const rect = await host.session.windowRect();
+    await waitFor("the client's title-bar colour", () =>
+      pixels(rect.x + 130, rect.y + 4, 800, 1).every((c) => c === '#F4F4F5'),
+    );
+    await invoke(host.session, 'set_titlebar_color', { r: 90, g: 24, b: 128, dark: true });
+    await waitFor('the purple title bar', () =>
+      pixels(rect.x + 130, rect.y + 4, 800, 1).every((c) => c === PURPLE),
+    );
   });
   after(async () => {
     await closeHost(host);

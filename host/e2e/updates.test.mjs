@@ -104,6 +104,8 @@ describe('the updater', () => {
     driver = await Driver.start();
     session = await driver.newSession(executable, ['--automation', '--service-url', serviceUrl]);
     await waitForBridge(session);
+    // The client checks once at start (answered 204); the tests' own calls come after it.
+    await waitFor("the client's own check", () => requests.some((r) => r.url.startsWith('/updates/')));
   });
 
   after(async () => {

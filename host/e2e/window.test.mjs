@@ -18,7 +18,8 @@ import {
 import { closeHost, launchHost, waitForServiceState } from './harness.mjs';
 import { waitFor } from './webdriver.mjs';
 
-const PURPLE = '#5A1880';
+// The title bar takes the page's colour: the client's light theme paints it zinc-100.
+const PAGE_COLOUR = '#F4F4F5';
 
 describe('the main window', () => {
   let host;
@@ -32,25 +33,28 @@ describe('the main window', () => {
     await closeHost(host);
   });
 
-  it('opens at 1080 × 720 with a purple title bar that shows no title text', async () => {
-    // The sidebar, back and forward buttons sit at its leading edge; the rest is bare purple.
+  it("opens at 1080 × 720 with a title bar in the page's colour that shows no title text", async () => {
+    // The sidebar, back and forward buttons sit at its leading edge; the rest is bare colour.
     const BUTTONS_END = 130;
     const rect = await host.session.windowRect();
     assert.deepEqual([rect.width, rect.height], [1080, 720]);
     const inner = await host.session.execute(() => [window.innerWidth, window.innerHeight]);
     assert.deepEqual(inner, [1080, 720]);
 
-    // Above the page: the title bar, purple from edge to close button, with no text on it.
+    // Above the page: the title bar, one colour from edge to close button, with no text on it.
     const frame = geometry(id);
     const titleBarTop = rect.y;
     const titleBarHeight = frame.height - (rect.y - frame.y) * 2 - rect.height;
     assert.ok(titleBarHeight > 20, `title bar of ${titleBarHeight} px`);
+    await waitFor("the page's colour on the title bar", () =>
+      pixels(rect.x + BUTTONS_END, titleBarTop + 4, 800, 1).every((c) => c === PAGE_COLOUR),
+    );
     const row = pixels(rect.x + BUTTONS_END, titleBarTop + Math.floor(titleBarHeight / 2), 800, 1);
     const band = pixels(rect.x + BUTTONS_END, titleBarTop + 4, 800, titleBarHeight - 8);
     assert.equal(row.length, 800);
-    assert.ok(row.every((c) => c === PURPLE), `title bar row: ${[...new Set(row)].join(' ')}`);
-    assert.ok(band.every((c) => c === PURPLE), `title area: ${[...new Set(band)].join(' ')}`);
-    const symbols = shapesOn(PURPLE, rect.x, titleBarTop + 4, BUTTONS_END, titleBarHeight - 8);
+    assert.ok(row.every((c) => c === PAGE_COLOUR), `title bar row: ${[...new Set(row)].join(' ')}`);
+    assert.ok(band.every((c) => c === PAGE_COLOUR), `title area: ${[...new Set(band)].join(' ')}`);
+    const symbols = shapesOn(PAGE_COLOUR, rect.x, titleBarTop + 4, BUTTONS_END, titleBarHeight - 8);
     assert.equal(symbols.length, 3, `button symbols at ${JSON.stringify(symbols)}`);
     // Below it, the client's first screen is painted on the display (not only in the DOM).
     assert.ok(colourCount(rect.x, rect.y + titleBarHeight, rect.width, rect.height) > 50);

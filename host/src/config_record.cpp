@@ -2,6 +2,7 @@
 
 #include "granted_operations.h"
 #include "plugins/host_plugins.h"
+#include "plugins/minisign_verifier.h"
 
 #include <glib.h>
 
@@ -53,28 +54,18 @@ shell::WindowSettings main_window() {
   return w;
 }
 
-// The update key must be the Base64 of "untrusted comment: ...\n<Base64 of 'Ed' + key id + key>".
+// The update key is the Base64 of the minisign public-key file: "untrusted comment: ...", then the
+// Base64 of "Ed" + key id + key. The comment's length varies with the key id, so the content is
+// checked, not the size.
 void check_update_pubkey(const std::string& pubkey) {
-  if (pubkey.size() != 152) {
-    throw std::runtime_error("the update public key must be 152 Base64 characters");
-  }
   gsize length = 0;
   guchar* raw = g_base64_decode(pubkey.c_str(), &length);
   const std::string text(reinterpret_cast<const char*>(raw), length);
   g_free(raw);
-  const auto newline = text.find('\n');
-  if (!text.starts_with("untrusted comment:") || newline == std::string::npos) {
-    throw std::runtime_error("the update public key is not a minisign public key text");
+  if (!text.starts_with("untrusted comment:")) {
+    throw std::runtime_error("the update public key is not the Base64 of a minisign public key");
   }
-  std::string key_line = text.substr(newline + 1);
-  while (!key_line.empty() && (key_line.back() == '\n' || key_line.back() == '\r')) {
-    key_line.pop_back();
-  }
-  gsize key_length = 0;
-  guchar* key = g_base64_decode(key_line.c_str(), &key_length);
-  const bool ed25519 = key_length == 42 && key[0] == 'E' && key[1] == 'd';
-  g_free(key);
-  if (!ed25519) {
+  if (!plugins::parse_minisign_public_key(text)) {
     throw std::runtime_error("the update public key is not an Ed25519 minisign key");
   }
 }

@@ -35,7 +35,7 @@ Json get_current(const std::shared_ptr<const DeepLinks>& links, tovu::testing::F
   return answer;
 }
 
-TEST(DeepLinkTest, KeepsTheLaunchLinksAndSendsEachOpenedSetAsOneEvent) {
+TEST(DeepLinkTest, KeepsTheLaunchLinksAndSendsEachSetOpenedWhileRunningAsOneEvent) {
   tovu::testing::FakeWindow window;
   tovu::testing::FakeApp app(window);
   const auto links = std::make_shared<DeepLinks>(Strings{"tovu"});
@@ -45,9 +45,9 @@ TEST(DeepLinkTest, KeepsTheLaunchLinksAndSendsEachOpenedSetAsOneEvent) {
   links->opened(app, {"tovu://app/c/2", "tovu://app/c/3"}, /*at_launch=*/false);
   links->opened(app, {"https://only-foreign/"}, /*at_launch=*/false);  // no event at all
 
-  ASSERT_EQ(window.events.size(), 2u);
-  EXPECT_EQ(window.events[0], (std::pair<std::string, Json>{"deep-link", Json{"tovu://app/c/1"}}));
-  EXPECT_EQ(window.events[1],
+  // The launch links are asked for, not sent: only the set opened while running is an event.
+  ASSERT_EQ(window.events.size(), 1u);
+  EXPECT_EQ(window.events[0],
             (std::pair<std::string, Json>{"deep-link", Json{"tovu://app/c/2", "tovu://app/c/3"}}));
   // Links opened while running do not change what launched the application.
   EXPECT_EQ(get_current(links, app, window), Json{"tovu://app/c/1"});

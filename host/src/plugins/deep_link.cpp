@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace tovu::plugins {
 
@@ -32,8 +33,11 @@ void DeepLinks::opened(shell::AppHandle& app, const std::vector<std::string>& ur
   if (urls.empty()) {
     return;
   }
+  // The page asks for the links that started the application once it has booted; an event for
+  // them as well would take it there twice.
   if (at_launch) {
-    launch_urls_ = urls;
+    launch_urls_ = std::move(urls);
+    return;
   }
   app.emit(kDeepLinkEvent, urls);
 }

@@ -14,8 +14,7 @@ namespace tovu::plugins {
 inline constexpr std::string_view kDeepLinkEvent = "deep-link";
 
 // Links into the application (`tovu:` URLs): the ones that launched it are kept for the page to
-// ask for, and every set opened is sent to the page as one event (held until the page is ready,
-// so a link that started the application is not lost either).
+// ask for; every set opened while it runs is sent to the page as one event.
 class DeepLinks {
  public:
   explicit DeepLinks(std::vector<std::string> schemes);

@@ -1,0 +1,62 @@
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "config_record.h"
+
+namespace {
+
+std::string base64(const std::string& text) {
+  gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(text.data()), text.size());
+  std::string out(encoded);
+  g_free(encoded);
+  return out;
+}
+
+std::string fixture_public_key() {
+  std::ifstream in(std::string(TOVU_TEST_FIXTURES) + "/minisign/signer.pub");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The key the host trusts for updates, from the setting.
+struct UpdateKeySettingCase {
+  const char* name;
+  std::string setting;
+  bool accepted;
+};
+
+TEST(UpdateKeySettingTest, AcceptsMinisignPublicKeysWhateverTheirCommentAndRefusesTheRest) {
+  const std::string file = fixture_public_key();
+  const std::string key_line = file.substr(file.find('\n') + 1);
+  const UpdateKeySettingCase cases[] = {
+      {"the public-key file", base64(file), true},
+      // minisign writes the key id without leading zeros: the text can be shorter.
+      {"a shorter comment", base64("untrusted comment: minisign public key 2DF64\n" + key_line),
+       true},
+      {"with a trailing newline", base64(file) + "\n", true},
+      {"the plain text instead of its Base64", file, false},
+      {"no comment line", base64(key_line), false},
+      {"a key that is not Ed25519",
+       base64("untrusted comment: x\n" + base64(std::string(42, 'A')) + "\n"), false},
+      {"garbage", "not a key at all", false},
+  };
+  for (const auto& c : cases) {
+    ::setenv("TOVU_UPDATE_PUBKEY", c.setting.c_str(), 1);
+    if (c.accepted) {
+      EXPECT_NO_THROW(tovu::update_pubkey()) << c.name;
+    } else {
+      EXPECT_THROW(tovu::update_pubkey(), std::runtime_error) << c.name;
+    }
+  }
+  ::unsetenv("TOVU_UPDATE_PUBKEY");
+  EXPECT_NO_THROW(tovu::update_pubkey()) << "the built-in key";
+}
+
+}  // namespace
