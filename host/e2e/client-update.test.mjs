@@ -151,6 +151,13 @@ describe('updates offered by the service and applied from the banner', () => {
     const button = await session.find('[data-testid="update-banner"] button');
     assert.equal(await session.text(button), 'Aplicar e reiniciar');
     assert.ok(readFileSync(executable).equals(original), 'nothing is installed before the user applies');
+    // The application moves down by the banner's height instead of hiding under it.
+    const [offset, height] = await session.execute(() => [
+      getComputedStyle(document.getElementById('root')).paddingTop,
+      document.querySelector('[data-testid="update-banner"]').getBoundingClientRect().height,
+    ]);
+    assert.ok(height > 0);
+    assert.equal(parseFloat(offset), Math.round(height));
 
     // The host installs and quits at once, often before the driver answers the click: what counts
     // is what happens on disk.
