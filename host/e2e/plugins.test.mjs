@@ -209,6 +209,22 @@ describe('the plugin services', () => {
     }
   });
 
+  it('keeps the window\'s place when the session ends the host with SIGTERM', async () => {
+    const host = await launchHost();
+    try {
+      const id = findWindow('TOVU');
+      execFileSync('xdotool', ['windowmove', '--sync', id, '211', '133']);
+      await waitFor('the window to move', () => geometry(id).x === 211);
+      const pid = hostPid();
+      process.kill(pid, 'SIGTERM');
+      await waitFor('the host to end', () => !alive(pid));
+    } finally {
+      await host.driver.stop();
+    }
+    const saved = JSON.parse(readFileSync(windowStateFile, 'utf8')).main;
+    assert.ok(saved.x >= 211 && saved.x < 211 + 50, `saved x ${saved.x}`);
+  });
+
   it('starts a new process with the same arguments on process:restart', async () => {
     const host = await launchHost(['--service-url', 'http://127.0.0.1:9/restart-mark']);
     let restarted;

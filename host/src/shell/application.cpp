@@ -1,9 +1,11 @@
 #include "shell/application.h"
 
+#include <glib-unix.h>
 #include <glib/gstdio.h>
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <stdexcept>
 
 #include "shell/core_operations.h"
@@ -126,6 +128,9 @@ App::App(AppBuilder builder, ShellConfig config, RuntimeOptions options)
 }
 
 App::~App() {
+  for (const guint source : signal_sources_) {
+    g_source_remove(source);
+  }
   page_bridge_.reset();
   main_window_.reset();
   if (context_) {
@@ -191,6 +196,17 @@ void App::on_startup(GApplication* application, gpointer self) {
   g_object_unref(quit);
   const std::array<const char*, 2> accels{"<Primary>q", nullptr};
   gtk_application_set_accels_for_action(GTK_APPLICATION(application), "app.quit", accels.data());
+  // A session that ends (or a terminal's Ctrl+C) quits the same way, so that what is kept at
+  // shutdown (the window's geometry, the log) is written.
+  for (const int signal : {SIGTERM, SIGINT}) {
+    app->signal_sources_.push_back(g_unix_signal_add(
+        signal,
+        +[](gpointer a) -> gboolean {
+          static_cast<App*>(a)->quit();
+          return G_SOURCE_CONTINUE;
+        },
+        app));
+  }
 }
 
 void App::create_web_context() {

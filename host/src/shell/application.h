@@ -140,6 +140,7 @@ class App final : public AppHandle {
   std::unique_ptr<BridgeDispatcher> dispatcher_;
   std::unique_ptr<MainWindow> main_window_;
   std::unique_ptr<PageBridge> page_bridge_;
+  std::vector<guint> signal_sources_;  // SIGTERM and SIGINT, removed with the application
 };
 
 }  // namespace tovu::shell
