@@ -4,11 +4,10 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { setTimeout as delay } from 'node:timers/promises';
 
-import { APP_ORIGIN, closeHost, launchHost, serviceUrl, waitForServiceState } from './harness.mjs';
+import {
+  APP_ORIGIN, closeHost, invoke, launchHost, serviceUrl, waitForServiceState,
+} from './harness.mjs';
 import { waitFor } from './webdriver.mjs';
-
-const invoke = (session, cmd, args) =>
-  session.executeAsync((c, a) => window.__TOVU_HOST__.invoke(c, a), cmd, args);
 
 describe('the page bridge', () => {
   let host;

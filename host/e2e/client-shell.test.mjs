@@ -1,14 +1,14 @@
 // The embedded client inside the real window: the title bar follows its theme, the title-bar
 // history buttons follow its navigation, and links into the application reach the window.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { findWindow, geometry, pixels, shapesOn } from './desktop.mjs';
 import {
-  APP_ORIGIN, closeHost, hostBinary, launchHost, serviceUrl, waitForServiceState,
+  APP_ORIGIN, closeHost, hostBinary, launchHost, runToExit, serviceUrl, waitForServiceState,
 } from './harness.mjs';
 import { waitFor } from './webdriver.mjs';
 
@@ -24,16 +24,6 @@ const address = async (session) => {
   const url = new URL(await session.url());
   return `${url.pathname}${url.search}`;
 };
-
-function runToExit(command, args) {
-  const child = spawn(command, args, { stdio: ['ignore', 'ignore', 'pipe'] });
-  let stderr = '';
-  child.stderr.on('data', (chunk) => (stderr += chunk));
-  return new Promise((resolve, reject) => {
-    child.once('error', reject);
-    child.once('exit', (code) => resolve({ code, stderr }));
-  });
-}
 
 
 async function api(method, path, body, token) {

@@ -13,6 +13,7 @@ import { join } from 'node:path';
 import { after, afterEach, before, describe, it } from 'node:test';
 
 import { hostBinary, serviceUrl } from './harness.mjs';
+import { minisignKeyPair, signFile } from './signing.mjs';
 import { Driver, waitFor } from './webdriver.mjs';
 
 const serviceBinary = required('TOVU_E2E_SERVICE_BIN');
@@ -25,18 +26,6 @@ function required(name) {
   const value = process.env[name];
   if (!value) throw new Error(`${name} is not set: run the tests through host/e2e/run.sh`);
   return value;
-}
-
-function minisignKeyPair(dir, name) {
-  const pub = join(dir, `${name}.pub`);
-  const key = join(dir, `${name}.key`);
-  execFileSync('minisign', ['-G', '-W', '-p', pub, '-s', key], { stdio: 'ignore' });
-  return { pub, key };
-}
-
-function sign(file, key, out) {
-  execFileSync('minisign', ['-S', '-s', key, '-m', file, '-x', out], { stdio: 'ignore' });
-  return out;
 }
 
 // Publishes (or, as a draft, withdraws) the release through the service's command line.
@@ -79,8 +68,8 @@ describe('updates offered by the service and applied from the banner', () => {
     const other = minisignKeyPair(work, 'other');
     // The "new version": it records the arguments it was started with, so the relaunch shows.
     writeFileSync(packageFile, '#!/bin/sh\nprintf "%s\\n" "$@" > "$TOVU_E2E_RELAUNCHED"\nexit 0\n');
-    rightSignature = sign(packageFile, right.key, join(work, 'right.minisig'));
-    otherSignature = sign(packageFile, other.key, join(work, 'other.minisig'));
+    rightSignature = signFile(packageFile, right.key, join(work, 'right.minisig'));
+    otherSignature = signFile(packageFile, other.key, join(work, 'other.minisig'));
 
     mkdirSync(join(work, 'app'));
     copyFileSync(hostBinary, executable);

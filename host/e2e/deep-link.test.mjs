@@ -1,34 +1,21 @@
 // Links into the application: a second launch with a tovu: URL hands it to the running host over
 // D-Bus; the URLs that launched the host can be asked for.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { setTimeout as delay } from 'node:timers/promises';
 
-import { closeHost, hostBinary, launchHost } from './harness.mjs';
+import { closeHost, hostBinary, invoke, launchHost, runToExit } from './harness.mjs';
 import { waitFor } from './webdriver.mjs';
 
 const waitForBridge = (session) =>
   waitFor('the host bridge in the page', () => session.execute(() => Boolean(window.__TOVU_HOST__)));
 
-const invoke = (session, cmd, args = {}) =>
-  session.executeAsync((c, a) => window.__TOVU_HOST__.invoke(c, a), cmd, args);
-
 // An automated host is non-unique unless it has an instance name of its own: give it one that no
 // other run shares, and the same to every launch of this file (the environment is inherited).
 process.env.TOVU_TEST_INSTANCE_ID = `app.tovu.DesktopTest.e2e${process.pid}`;
-
-function runToExit(command, args) {
-  const child = spawn(command, args, { stdio: ['ignore', 'ignore', 'pipe'] });
-  let stderr = '';
-  child.stderr.on('data', (chunk) => (stderr += chunk));
-  return new Promise((resolve, reject) => {
-    child.once('error', reject);
-    child.once('exit', (code, signal) => resolve({ code, signal, stderr }));
-  });
-}
 
 // Starts recording "deep-link" events in the page (and tells the host the page is ready).
 async function recordDeepLinks(session) {

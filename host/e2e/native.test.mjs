@@ -1,49 +1,16 @@
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
-import { once } from 'node:events';
+import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { createInterface } from 'node:readline';
-import { fileURLToPath } from 'node:url';
 import { after, before, describe, it } from 'node:test';
 import { setTimeout as delay } from 'node:timers/promises';
 
 import { findWindow, geometry, pixels, shapesOn } from './desktop.mjs';
-import { closeHost, launchHost, waitForServiceState } from './harness.mjs';
+import { FakeNotifications } from './fake-notifications.mjs';
+import { closeHost, invoke, launchHost, waitForServiceState } from './harness.mjs';
 import { waitFor } from './webdriver.mjs';
 
 const PURPLE = '#5A1880';
-
-const invoke = (session, cmd, args) =>
-  session.executeAsync((c, a) => window.__TOVU_HOST__.invoke(c, a), cmd, args);
-
-// The tests' notification service: records Notify calls, clicks on request.
-class FakeNotifications {
-  static async start() {
-    const server = new FakeNotifications();
-    await waitFor('the notification service', () => server.records.some((r) => r.op === 'ready'));
-    return server;
-  }
-  constructor() {
-    const script = fileURLToPath(new URL('./fake-notifications.py', import.meta.url));
-    this.child = spawn('/usr/bin/python3', [script], { stdio: ['pipe', 'pipe', 'inherit'] });
-    this.records = [];
-    createInterface({ input: this.child.stdout }).on('line', (line) => {
-      this.records.push(JSON.parse(line));
-    });
-  }
-  get notified() {
-    return this.records.filter((r) => r.op === 'notify');
-  }
-  click(id) {
-    this.child.stdin.write(`click ${id}\n`);
-  }
-  async stop() {
-    this.child.stdin.end();
-    this.child.kill('SIGTERM');
-    await once(this.child, 'exit');
-  }
-}
 
 // What the page heard of an event since `listenTo` began.
 const listenTo = (session, event) =>

@@ -2,17 +2,15 @@
 // kill in the middle of writes), the window state across a restart, the page's log records,
 // web notifications and the relaunch.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
-import { once } from 'node:events';
+import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { createInterface } from 'node:readline';
-import { fileURLToPath } from 'node:url';
 import { after, before, describe, it } from 'node:test';
 
 import { findWindow, geometry } from './desktop.mjs';
-import { closeHost, launchHost } from './harness.mjs';
+import { FakeNotifications } from './fake-notifications.mjs';
+import { closeHost, invoke, launchHost } from './harness.mjs';
 import { waitFor } from './webdriver.mjs';
 
 // Hosts of this file keep their store, window state and log apart from the other files' hosts
@@ -31,9 +29,6 @@ const storeFile = (name) => join(process.env.XDG_DATA_HOME, APP_ID, name);
 const logFile = join(process.env.XDG_STATE_HOME, APP_ID, 'logs', `${APP_ID}.log`);
 const windowStateFile = join(process.env.XDG_STATE_HOME, APP_ID, 'window-state.json');
 
-const invoke = (session, cmd, args) =>
-  session.executeAsync((c, a) => window.__TOVU_HOST__.invoke(c, a), cmd, args);
-
 const hostPid = () =>
   Number(execFileSync('xdotool', ['getwindowpid', findWindow('TOVU')], { encoding: 'utf8' }));
 
@@ -46,27 +41,10 @@ const alive = (pid) => {
   }
 };
 
-// The tests' notification service (fake-notifications.py): the notices it was sent.
-async function startNotificationService() {
-  const script = fileURLToPath(new URL('./fake-notifications.py', import.meta.url));
-  const child = spawn('/usr/bin/python3', [script], { stdio: ['pipe', 'pipe', 'inherit'] });
-  const records = [];
-  createInterface({ input: child.stdout }).on('line', (line) => records.push(JSON.parse(line)));
-  await waitFor('the notification service', () => records.some((r) => r.op === 'ready'));
-  return {
-    notified: () => records.filter((r) => r.op === 'notify'),
-    async stop() {
-      child.stdin.end();
-      child.kill('SIGTERM');
-      await once(child, 'exit');
-    },
-  };
-}
-
 describe('the plugin services', () => {
   let notifications;
   before(async () => {
-    notifications = await startNotificationService();
+    notifications = await FakeNotifications.start();
   });
   after(async () => {
     await notifications?.stop();
@@ -123,12 +101,12 @@ describe('the plugin services', () => {
       assert.deepEqual(await invoke(host.session, 'notification:request_permission', {}), {
         value: 'granted',
       });
-      const seen = notifications.notified().length;
+      const seen = notifications.notified.length;
       assert.deepEqual(
         await invoke(host.session, 'notification:notify', { title: 'Lembrete', body: 'Reunião às 10h' }),
         { value: null },
       );
-      const posted = await waitFor('the bridge notice', () => notifications.notified()[seen]);
+      const posted = await waitFor('the bridge notice', () => notifications.notified[seen]);
       assert.deepEqual([posted.summary, posted.body], ['Lembrete', 'Reunião às 10h']);
 
       // Granted from the start: WebKit refuses requestPermission() outside a user gesture, so the
@@ -138,7 +116,7 @@ describe('the plugin services', () => {
         return Notification.permission;
       });
       assert.equal(permission, 'granted');
-      const fromPage = await waitFor('the page notice', () => notifications.notified()[seen + 1]);
+      const fromPage = await waitFor('the page notice', () => notifications.notified[seen + 1]);
       assert.deepEqual([fromPage.summary, fromPage.body], ['Da página', 'pela API do navegador']);
     });
 

@@ -11,16 +11,14 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { hostBinary, serviceUrl } from './harness.mjs';
+import { hostBinary, invoke, serviceUrl } from './harness.mjs';
+import { minisignKeyPair, signFile } from './signing.mjs';
 import { Driver, waitFor } from './webdriver.mjs';
 
 const arch = execFileSync('uname', ['-m']).toString().trim();
 
 const waitForBridge = (session) =>
   waitFor('the host bridge in the page', () => session.execute(() => Boolean(window.__TOVU_HOST__)));
-
-const invoke = (session, cmd, args = {}) =>
-  session.executeAsync((c, a) => window.__TOVU_HOST__.invoke(c, a), cmd, args);
 
 // Runs `cmd` in the page while recording "updater://download" events until "Finished" arrives
 // (or the call failed).
@@ -47,18 +45,6 @@ const invokeRecordingDownload = async (session, cmd) => {
   return answer.value;
 };
 
-function minisignKeyPair(dir, name) {
-  const pub = join(dir, `${name}.pub`);
-  const key = join(dir, `${name}.key`);
-  execFileSync('minisign', ['-G', '-W', '-p', pub, '-s', key], { stdio: 'ignore' });
-  return { pub, key };
-}
-
-function sign(file, key, out) {
-  execFileSync('minisign', ['-S', '-s', key, '-m', file, '-x', out], { stdio: 'ignore' });
-  return readFileSync(out, 'utf8');
-}
-
 describe('the updater', () => {
   const work = mkdtempSync(join(tmpdir(), 'tovu-updates-'));
   const executable = join(work, 'app', 'tovu');
@@ -79,8 +65,8 @@ describe('the updater', () => {
     // A package of several read chunks, so that progress comes in more than one report.
     packageBytes = Buffer.concat([Buffer.from('#!/bin/sh\necho tovu 1.0.35\nexit 0\n'), randomBytes(700 * 1024)]);
     writeFileSync(packageFile, packageBytes);
-    rightSignature = sign(packageFile, right.key, join(work, 'right.minisig'));
-    otherSignature = sign(packageFile, other.key, join(work, 'other.minisig'));
+    rightSignature = readFileSync(signFile(packageFile, right.key, join(work, 'right.minisig')), 'utf8');
+    otherSignature = readFileSync(signFile(packageFile, other.key, join(work, 'other.minisig')), 'utf8');
 
     mkdirSync(join(work, 'app'));
     copyFileSync(hostBinary, executable);
