@@ -11,6 +11,7 @@
 #include "fake_handles.h"
 #include "plugins/kv_store.h"
 #include "plugins/store_plugin.h"
+#include "temp_dir_test.h"
 
 namespace {
 
@@ -31,16 +32,9 @@ void write(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-class KvStoreTest : public ::testing::Test {
+class KvStoreTest : public tovu::testing::TempDirTest {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("tovu-store-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path dir;
+  KvStoreTest() : TempDirTest("store") {}
 };
 
 TEST_F(KvStoreTest, KeepsEveryKindOfValueAcrossAReopen) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "plugins/log_file.h"
+#include "temp_dir_test.h"
 
 namespace {
 
@@ -19,16 +20,9 @@ std::string read(const fs::path& path) {
   return text.str();
 }
 
-class LogFileTest : public ::testing::Test {
+class LogFileTest : public tovu::testing::TempDirTest {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("tovu-log-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path dir;
+  LogFileTest() : TempDirTest("log") {}
 };
 
 TEST_F(LogFileTest, KeepsInfoAndAboveAsOneLineEachWithTheTarget) {

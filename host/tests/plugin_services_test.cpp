@@ -12,6 +12,7 @@
 #include "plugins/process_plugin.h"
 #include "plugins/web_notifications.h"
 #include "plugins/window_state.h"
+#include "temp_dir_test.h"
 
 namespace {
 
@@ -153,16 +154,9 @@ TEST(ProcessPlugin, ReadsTheExecutableAndArgumentsOfTheRunningProcess) {
   EXPECT_EQ(fs::path(self.argv[0]).filename(), "tovu-host-tests");
 }
 
-class WindowStateTest : public ::testing::Test {
+class WindowStateTest : public tovu::testing::TempDirTest {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("tovu-window-state-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path dir;
+  WindowStateTest() : TempDirTest("window-state") {}
 };
 
 bool same(const WindowGeometry& a, const WindowGeometry& b) {

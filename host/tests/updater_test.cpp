@@ -10,6 +10,7 @@
 
 #include "plugins/updater_install.h"
 #include "plugins/updater_release.h"
+#include "temp_dir_test.h"
 
 namespace {
 
@@ -104,19 +105,16 @@ TEST(UpdaterAnswerTest, RefusesMalformedAnswersSayingWhy) {
   }
 }
 
-class UpdaterInstallTest : public ::testing::Test {
+class UpdaterInstallTest : public tovu::testing::TempDirTest {
  protected:
+  UpdaterInstallTest() : TempDirTest("install") {}
+
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("tovu-install-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
     fs::create_directories(dir);
     exe = dir / "tovu";
     write(exe, "old executable");
     fs::permissions(exe, fs::perms(0750));
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   static void write(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -136,7 +134,6 @@ class UpdaterInstallTest : public ::testing::Test {
     return out;
   }
 
-  fs::path dir;
   fs::path exe;
 };
 
