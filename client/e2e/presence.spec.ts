@@ -37,6 +37,9 @@ async function openTab(context: BrowserContext, account: SeededAccount, company:
   const page = await context.newPage();
   await openSignedIn(page, account);
   await expect(page).toHaveURL(companyHomeUrl(company.uuid));
+  // Presence starts once the home has loaded; a tab that is still starting when the clock jumps
+  // would count its start as input after the jump.
+  await page.waitForLoadState('networkidle');
   return page;
 }
 
