@@ -4,6 +4,8 @@
  * that the service itself served.
  */
 
+import { parseHttpUrl } from './http-url';
+
 /** The Vite env values this module reads; all optional so that an empty build works. */
 export interface BuildEnv {
   readonly DEV?: boolean;
@@ -50,15 +52,10 @@ function trimTrailingSlashes(value: string): string {
   return value.replace(/\/+$/, '');
 }
 
-/** Parses an absolute http(s) URL; anything else (empty, relative, other schemes) is refused. */
-function parseHttpUrl(value: unknown): URL | undefined {
+/** A setting holding an absolute http(s) URL; anything else (empty, relative, other schemes) is refused. */
+function httpUrlSetting(value: unknown): URL | undefined {
   if (typeof value !== 'string' || value.trim() === '') return undefined;
-  try {
-    const url = new URL(value.trim());
-    return url.protocol === 'http:' || url.protocol === 'https:' ? url : undefined;
-  } catch {
-    return undefined;
-  }
+  return parseHttpUrl(value.trim()) ?? undefined;
 }
 
 function nonEmpty(value: string | undefined): string | undefined {
@@ -84,14 +81,14 @@ export function resolveApiBaseUrl(
   location: PageLocation | undefined,
   runtime: TovuRuntime | undefined,
 ): string {
-  const runtimeUrl = parseHttpUrl(runtime?.serviceUrl);
+  const runtimeUrl = httpUrlSetting(runtime?.serviceUrl);
   if (runtimeUrl) return `${trimTrailingSlashes(runtimeUrl.href)}/api`;
 
   // A production page on http(s) was served by the service; the Vite dev server is not the service.
   const servedOverHttp = location?.protocol === 'http:' || location?.protocol === 'https:';
   if (servedOverHttp && env.DEV !== true) return `${location.origin}/api`;
 
-  const fromEnv = parseHttpUrl(env.VITE_API_BASE_URL);
+  const fromEnv = httpUrlSetting(env.VITE_API_BASE_URL);
   return fromEnv ? trimTrailingSlashes(fromEnv.href) : DEFAULT_API_BASE_URL;
 }
 
@@ -112,7 +109,7 @@ export function resolveBuildSettings(
     useTLS: apiUrl.protocol === 'https:',
   };
 
-  const publicWebUrl = parseHttpUrl(env.VITE_PUBLIC_WEB_URL);
+  const publicWebUrl = httpUrlSetting(env.VITE_PUBLIC_WEB_URL);
   return {
     serviceOrigin: apiUrl.origin,
     apiBaseUrl,

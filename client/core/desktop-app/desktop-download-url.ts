@@ -1,4 +1,5 @@
 import { buildSettings } from '../config/build-settings';
+import { parseHttpUrl } from '../config/http-url';
 
 /** The build setting when it is an absolute http(s) address, else the web client's own `/download`. */
 export function resolveDesktopDownloadUrl(
@@ -6,15 +7,8 @@ export function resolveDesktopDownloadUrl(
   publicWebUrl: string,
 ): string {
   const value = setting?.trim();
-  if (value) {
-    try {
-      const url = new URL(value);
-      if (url.protocol === 'http:' || url.protocol === 'https:') return url.href;
-    } catch {
-      // Not an address: the default below.
-    }
-  }
-  return `${publicWebUrl}/download`;
+  const url = value ? parseHttpUrl(value) : null;
+  return url ? url.href : `${publicWebUrl}/download`;
 }
 
 export const desktopDownloadUrl = resolveDesktopDownloadUrl(

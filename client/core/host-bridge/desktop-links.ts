@@ -1,4 +1,5 @@
 import { buildSettings } from '../config/build-settings';
+import { parseHttpUrl } from '../config/http-url';
 import { navigateInClient } from './client-navigation';
 import { callHost } from './host-call';
 import { openNativeUrl } from './host-commands';
@@ -10,17 +11,15 @@ import { shareLink } from './share-link';
 /** The host name under which the desktop host serves the embedded client. */
 export const EMBEDDED_HOST = 'localhost';
 
-function hostNameOf(url: string): string {
-  try {
-    return new URL(url).hostname;
-  } catch {
-    return '';
-  }
-}
+// Fixed for the life of the page: the build settings do not change.
+const CLIENT_HOSTS: InternalHosts = {
+  publicHost: parseHttpUrl(buildSettings.publicWebUrl)?.hostname ?? '',
+  embeddedHost: EMBEDDED_HOST,
+};
 
 /** The hosts whose links stay inside the client. */
 export function clientHosts(): InternalHosts {
-  return { publicHost: hostNameOf(buildSettings.publicWebUrl), embeddedHost: EMBEDDED_HOST };
+  return CLIENT_HOSTS;
 }
 
 /** Hands a link to the system's default handler through the host. */

@@ -1,3 +1,4 @@
+import { parseHttpUrl } from '../config/http-url';
 import { safeClientPath } from './client-path';
 
 /** Host names whose links stay inside the client, besides the loopback names. */
@@ -16,13 +17,8 @@ const LOOPBACK_HOSTS = new Set(['localhost', '127.0.0.1', '0.0.0.0']);
  * loopback names); the path must pass the single-slash rule.
  */
 export function internalLinkPath(href: string, hosts: InternalHosts): string | null {
-  let url: URL;
-  try {
-    url = new URL(href);
-  } catch {
-    return null;
-  }
-  if (url.protocol !== 'http:' && url.protocol !== 'https:') return null;
+  const url = parseHttpUrl(href);
+  if (!url) return null;
   if (url.pathname === '/open') return safeClientPath(url.searchParams.get('to'));
   const host = url.hostname.toLowerCase();
   const own =

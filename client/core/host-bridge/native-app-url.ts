@@ -3,6 +3,8 @@
  * the application's address, or null when it cannot take that link (it then opens as it is).
  */
 
+import { parseHttpUrl } from '../config/http-url';
+
 const GITHUB_RESERVED = new Set([
   'settings',
   'marketplace',
@@ -158,13 +160,8 @@ function mapperFor(host: string): Mapper | undefined {
 
 /** The desktop application's address for a web link, or null when no application can take it. */
 export function nativeAppUrl(href: string): string | null {
-  let url: URL;
-  try {
-    url = new URL(href);
-  } catch {
-    return null;
-  }
-  if (url.protocol !== 'http:' && url.protocol !== 'https:') return null;
+  const url = parseHttpUrl(href);
+  if (!url) return null;
   const host = url.hostname.toLowerCase().replace(/^www\./, '');
   const mapper = mapperFor(host);
   if (!mapper) return null;
