@@ -6,4 +6,6 @@ if(CPACK_GENERATOR STREQUAL "DEB")
 elseif(CPACK_GENERATOR STREQUAL "TGZ")
   set(CPACK_COMPONENTS_ALL user)
   set(CPACK_PACKAGING_INSTALL_PREFIX "/")
+  # Unpacks into a folder of its own, named like the tarball.
+  set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 endif()

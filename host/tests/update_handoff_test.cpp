@@ -94,9 +94,11 @@ class UpdateHandoffTest : public tovu::testing::TempDirTest {
 
   void SetUp() override {
     fs::create_directories(dir / "keys");
-    fs::create_directories(dir / "own");
-    write(dir / "own/tovu", "old executable");
-    fs::permissions(dir / "own/tovu", fs::perms(0755));
+    for (const char* copy : {"own", "local"}) {
+      fs::create_directories(dir / copy);
+      write(dir / copy / "tovu", "old executable");
+      fs::permissions(dir / copy / "tovu", fs::perms(0755));
+    }
     for (const char* key : {"right", "other"}) {
       run({"minisign", "-G", "-W", "-p", (dir / "keys" / key).string() + ".pub", "-s",
            (dir / "keys" / key).string() + ".key"});
@@ -190,27 +192,27 @@ TEST_F(UpdateHandoffTest, ReplacesItsOwnCopyAndHandsASystemPackageToTheDesktop) 
   struct Row {
     const char* name;
     fs::path executable;
-    std::string dpkg_list;  // what dpkg's list of the tovu package holds
+    fs::path managed_tree;  // the package manager's tree
     InstallKind kind;
   };
   const auto own = dir / "own/tovu";
-  fs::create_directories(dir / "dpkg");
   for (const auto& row : std::vector<Row>{
-           {"the user's own directory", own, "/usr/bin/tovu\n", InstallKind::executable},
-           {"a directory another user owns", foreign_executable(dir), "", InstallKind::package},
-           {"the user's directory, but a package's file", own, own.string() + "\n",
+           {"the user's own directory", own, "/usr", InstallKind::executable},
+           {"a directory another user owns", foreign_executable(dir), "/usr", InstallKind::package},
+           // Root running the packaged application: writable, but the package manager's.
+           {"the user's directory inside the package manager's tree", own, dir,
             InstallKind::package},
+           {"the user's directory in the tree's local part", dir / "local/tovu", dir,
+            InstallKind::executable},
        }) {
     SCOPED_TRACE(row.name);
-    write(dir / "dpkg/tovu.list", row.dpkg_list);
-    write(own, "old executable");
     opened.clear();
     kinds_asked.clear();
     const bool system = row.kind == InstallKind::package;
     const auto before = fs::exists(row.executable) ? read(row.executable) : std::string();
     offer(system ? kDebBytes : kExecutableBytes, "right");
 
-    ASSERT_EQ(detect_install_kind(row.executable, dir / "dpkg"), row.kind);
+    ASSERT_EQ(detect_install_kind(row.executable, row.managed_tree), row.kind);
     auto plugin = updater(row.executable, row.kind);
     const auto checked = call(plugin, "check");
     ASSERT_TRUE(checked.ok) << checked.error;
@@ -233,9 +235,10 @@ TEST_F(UpdateHandoffTest, ReplacesItsOwnCopyAndHandsASystemPackageToTheDesktop) 
       EXPECT_EQ(fs::exists(row.executable) ? read(row.executable) : std::string(), before);
     } else {
       EXPECT_EQ(installed.value, nullptr);
-      EXPECT_EQ(read(own), kExecutableBytes);
+      EXPECT_EQ(read(row.executable), kExecutableBytes);
       EXPECT_TRUE(opened.empty());
-      tovu::plugins::remove_previous_executable(own);
+      tovu::plugins::remove_previous_executable(row.executable);
+      write(row.executable, "old executable");
     }
   }
 }

@@ -54,7 +54,10 @@ describe('the extracted packages', () => {
       await window.__TOVU_HOST__.ready();
     });
     assert.equal(events.rejected, undefined);
-    // The desktop finds the handler in the extracted entry and starts its Exec from PATH.
+    // The desktop finds the handler in the extracted entry (through the cache that dpkg's trigger
+    // builds on install) and starts its Exec from PATH.
+    const indexed = await runToExit('update-desktop-database', [join(share, 'applications')]);
+    assert.equal(indexed.code, 0, indexed.stderr);
     process.env.XDG_DATA_DIRS = `${share}:/usr/share`;
     process.env.PATH = `${join(root, 'usr/bin')}:${process.env.PATH}`;
     const opened = await runToExit('gio', ['open', 'tovu://app/c/packaged']);

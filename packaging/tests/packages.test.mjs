@@ -169,11 +169,13 @@ describe('the per-user tarball', () => {
     const entry = join(home, `.local/share/applications/${APP_ID}.desktop`);
     const validated = run('desktop-file-validate', [entry]);
     assert.equal(validated.status, 0, validated.out);
-    // The desktop's own reading of Exec (GIO's) names the installed binary.
+    // The desktop's own reading of Exec (GIO unescapes the value, then splits it as a shell
+    // would) names the installed binary.
     const exec = run('/usr/bin/python3', ['-c', `
 import sys
-from gi.repository import Gio
-print(Gio.DesktopAppInfo.new_from_filename(sys.argv[1]).get_executable())
+from gi.repository import Gio, GLib
+line = Gio.DesktopAppInfo.new_from_filename(sys.argv[1]).get_commandline()
+print(GLib.shell_parse_argv(line)[1][0])
 `, entry]);
     assert.equal(exec.out.trim(), binary, exec.out);
     for (const size of ICON_SIZES) {

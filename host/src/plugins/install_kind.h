@@ -15,9 +15,9 @@ enum class InstallKind {
 std::string_view install_kind_name(InstallKind kind);
 
 // The updater replaces only a copy the user owns: its directory belongs to the running user and is
-// writable for them, and the package manager does not list the file (so even root never writes
-// over a packaged /usr/bin/tovu). `dpkg_info` is dpkg's database of installed files.
+// writable for them, and it lies outside the package manager's tree (`/usr` less `/usr/local`), so
+// that even root never writes over a packaged /usr/bin/tovu.
 InstallKind detect_install_kind(const std::filesystem::path& executable,
-                                const std::filesystem::path& dpkg_info = "/var/lib/dpkg/info");
+                                const std::filesystem::path& managed_tree = "/usr");
 
 }  // namespace tovu::plugins

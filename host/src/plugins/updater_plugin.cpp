@@ -308,7 +308,7 @@ void Updater::finish(std::unique_ptr<Download> job, std::optional<std::string> e
 
 InstallResult Updater::install() {
   if (!verified_package_) {
-    return "update install failed: no verified package (call updater:download first)";
+    return std::string("update install failed: no verified package (call updater:download first)");
   }
   InstallResult result = Json(nullptr);
   try {
