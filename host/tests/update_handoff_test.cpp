@@ -47,11 +47,11 @@ void run(const std::vector<std::string>& command) {
   argv.push_back(nullptr);
   gint status = 0;
   GError* error = nullptr;
-  const bool ran = g_spawn_sync(nullptr, argv.data(), nullptr,
-                                static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH |
-                                                         G_SPAWN_STDOUT_TO_DEV_NULL |
-                                                         G_SPAWN_STDERR_TO_DEV_NULL),
-                                nullptr, nullptr, nullptr, nullptr, &status, &error);
+  const bool ran =
+      g_spawn_sync(nullptr, argv.data(), nullptr,
+                   static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
+                                            G_SPAWN_STDERR_TO_DEV_NULL),
+                   nullptr, nullptr, nullptr, nullptr, &status, &error);
   ASSERT_TRUE(ran) << command.front() << ": " << (error ? error->message : "");
   ASSERT_TRUE(g_spawn_check_wait_status(status, nullptr)) << command.front() << " failed";
 }
@@ -128,11 +128,11 @@ class UpdateHandoffTest : public tovu::testing::TempDirTest {
     run({"minisign", "-S", "-s", (dir / "keys" / key).string() + ".key", "-m",
          (dir / "package").string(), "-x", (dir / "package.minisig").string()});
     const Json location{{"url", base + "/package"}, {"signature", read(dir / "package.minisig")}};
-    answer = Json{{"version", "1.0.35"},
-                  {"notes", "Correções"},
-                  {"platforms",
-                   {{"linux-" + arch(), location}, {"linux-" + arch() + "-deb", location}}}}
-                 .dump();
+    answer =
+        Json{{"version", "1.0.35"},
+             {"notes", "Correções"},
+             {"platforms", {{"linux-" + arch(), location}, {"linux-" + arch() + "-deb", location}}}}
+            .dump();
   }
 
   tovu::shell::Plugin updater(const fs::path& executable, InstallKind kind) {
@@ -252,8 +252,7 @@ TEST_F(UpdateHandoffTest, NeverHandsOnAPackageThatDoesNotVerify) {
   };
   for (const auto& row : std::vector<Row>{
            {"signed with another key", kDebBytes, "other", "key"},
-           {"signed, but not a Debian package", kExecutableBytes, "right",
-            "not a Debian package"},
+           {"signed, but not a Debian package", kExecutableBytes, "right", "not a Debian package"},
        }) {
     SCOPED_TRACE(row.name);
     offer(row.bytes, row.key);

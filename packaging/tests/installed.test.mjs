@@ -8,7 +8,13 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { findWindow } from '../../host/e2e/desktop.mjs';
-import { closeHost, launchHost, runToExit, serviceUrl, waitForServiceState } from '../../host/e2e/harness.mjs';
+import {
+  closeHost,
+  launchHost,
+  runToExit,
+  serviceUrl,
+  waitForServiceState,
+} from '../../host/e2e/harness.mjs';
 import { waitFor } from '../../host/e2e/webdriver.mjs';
 
 const root = process.env.TOVU_PACKAGE_ROOT;
@@ -62,8 +68,9 @@ describe('the extracted packages', () => {
     process.env.PATH = `${join(root, 'usr/bin')}:${process.env.PATH}`;
     const opened = await runToExit('gio', ['open', 'tovu://app/c/packaged']);
     assert.equal(opened.code, 0, opened.stderr);
-    await waitFor('the link in the running application', async () =>
-      ((await host.session.execute(() => window.__packagedLinks)) ?? []).length > 0,
+    await waitFor(
+      'the link in the running application',
+      async () => ((await host.session.execute(() => window.__packagedLinks)) ?? []).length > 0,
     );
     assert.deepEqual(await host.session.execute(() => window.__packagedLinks), [['tovu://app/c/packaged']]);
   });

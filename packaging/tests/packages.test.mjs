@@ -2,7 +2,17 @@
 // packaging/tests/run.sh, which makes the packages and extracts them into TOVU_PACKAGE_ROOT.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
+import {
+  chmodSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  realpathSync,
+  rmSync,
+  writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, relative } from 'node:path';
 import { after, describe, it } from 'node:test';
@@ -56,7 +66,9 @@ describe('the Debian packages', () => {
   });
 
   it('take their version from the configuration record and their library dependencies from the binaries', () => {
-    const version = readFileSync(join(repo, 'host/src/config_record.h'), 'utf8').match(/kAppVersion = "([0-9.]+)"/)[1];
+    const version = readFileSync(join(repo, 'host/src/config_record.h'), 'utf8').match(
+      /kAppVersion = "([0-9.]+)"/,
+    )[1];
     const field = (deb, name) => run('dpkg-deb', ['--field', deb, name]).out.trim();
     for (const deb of [desktopDeb, serviceDeb]) assert.equal(field(deb, 'Version'), version);
     const depends = field(desktopDeb, 'Depends');
@@ -90,7 +102,10 @@ describe('the Debian packages', () => {
     const checked = run('appstreamcli', ['validate', '--no-net', '--pedantic', metainfo]);
     assert.equal(checked.status, 0, checked.out);
     const version = run('dpkg-deb', ['--field', desktopDeb, 'Version']).out.trim();
-    assert.match(readFileSync(metainfo, 'utf8'), new RegExp(`<release version="${version.replace(/\./g, '\\.')}" date="\\d{4}-\\d\\d-\\d\\d"`));
+    assert.match(
+      readFileSync(metainfo, 'utf8'),
+      new RegExp(`<release version="${version.replace(/\./g, '\\.')}" date="\\d{4}-\\d\\d-\\d\\d"`),
+    );
   });
 
   it('ship a service unit systemd accepts, with the web client and every setting documented', () => {
@@ -114,15 +129,21 @@ describe('the Debian packages', () => {
     // Every option and variable of --help is in the manual page and the defaults file.
     const help = run(join(root, 'usr/bin/tovu-service'), ['--help']);
     assert.equal(help.status, 0, help.out);
-    const manual = run('sh', ['-c', `zcat '${join(root, 'usr/share/man/man8/tovu-service.8.gz')}' | man -l -`], {
-      env: { ...process.env, MANWIDTH: '200', MAN_KEEP_FORMATTING: '' },
-    }).out;
+    const manual = run(
+      'sh',
+      ['-c', `zcat '${join(root, 'usr/share/man/man8/tovu-service.8.gz')}' | man -l -`],
+      {
+        env: { ...process.env, MANWIDTH: '200', MAN_KEEP_FORMATTING: '' },
+      },
+    ).out;
     const defaults = readFileSync(join(root, 'etc/default/tovu-service'), 'utf8');
     const options = [...help.out.matchAll(/--[a-z][a-z-]+/g)].map((m) => m[0]);
     const variables = [...help.out.matchAll(/TOVU_[A-Z_]+/g)].map((m) => m[0]);
     assert.ok(options.length >= 10 && variables.length >= 10, help.out);
-    for (const name of [...options, ...variables]) assert.ok(manual.includes(name), `${name} is not in tovu-service(8)`);
-    for (const name of variables) assert.ok(defaults.includes(name), `${name} is not in /etc/default/tovu-service`);
+    for (const name of [...options, ...variables])
+      assert.ok(manual.includes(name), `${name} is not in tovu-service(8)`);
+    for (const name of variables)
+      assert.ok(defaults.includes(name), `${name} is not in /etc/default/tovu-service`);
   });
 
   it('install the service without starting or enabling it', () => {
@@ -132,7 +153,10 @@ describe('the Debian packages', () => {
     try {
       const log = join(scratch, 'calls');
       for (const tool of ['deb-systemd-helper', 'deb-systemd-invoke', 'systemctl']) {
-        writeFileSync(join(scratch, tool), `#!/bin/sh\necho "${tool} $*" >>'${log}'\n[ "$2" = was-enabled ] && exit 1\nexit 0\n`);
+        writeFileSync(
+          join(scratch, tool),
+          `#!/bin/sh\necho "${tool} $*" >>'${log}'\n[ "$2" = was-enabled ] && exit 1\nexit 0\n`,
+        );
         chmodSync(join(scratch, tool), 0o755);
       }
       run('sh', ['-c', `dpkg-deb --ctrl-tarfile '${serviceDeb}' | tar -xf - -C '${scratch}' ./postinst`]);
@@ -171,12 +195,16 @@ describe('the per-user tarball', () => {
     assert.equal(validated.status, 0, validated.out);
     // The desktop's own reading of Exec (GIO unescapes the value, then splits it as a shell
     // would) names the installed binary.
-    const exec = run('/usr/bin/python3', ['-c', `
+    const exec = run('/usr/bin/python3', [
+      '-c',
+      `
 import sys
 from gi.repository import Gio, GLib
 line = Gio.DesktopAppInfo.new_from_filename(sys.argv[1]).get_commandline()
 print(GLib.shell_parse_argv(line)[1][0])
-`, entry]);
+`,
+      entry,
+    ]);
     assert.equal(exec.out.trim(), binary, exec.out);
     for (const size of ICON_SIZES) {
       assert.ok(existsSync(join(home, `.local/share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png`)));

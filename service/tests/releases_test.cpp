@@ -77,7 +77,8 @@ TEST(ReleasesTest, EachKindOfInstallIsOfferedItsOwnPackage) {
   };
   const auto executable = write("tovu", "executable bytes");
   const auto executable_sig = write("tovu.minisig", "executable signature\n");
-  const auto deb = write("tovu.deb", "!<arch>\ndebian-binary   0           0     0     100644  4     ");
+  const auto deb =
+      write("tovu.deb", "!<arch>\ndebian-binary   0           0     0     100644  4     ");
   const auto deb_sig = write("tovu.deb.minisig", "deb signature\n");
   const auto not_deb = write("not.deb", "#!/bin/sh\n");
   const auto add = [&](std::vector<std::string> extra) {
@@ -103,9 +104,15 @@ TEST(ReleasesTest, EachKindOfInstallIsOfferedItsOwnPackage) {
     const char* signature;
   };
   for (const auto& c : std::vector<Case>{
-           {"executable install", {"X-Tovu-Install-Kind: executable"}, "linux-x86_64",
-            "executable bytes", "executable signature"},
-           {"install that does not say", {}, "linux-x86_64", "executable bytes",
+           {"executable install",
+            {"X-Tovu-Install-Kind: executable"},
+            "linux-x86_64",
+            "executable bytes",
+            "executable signature"},
+           {"install that does not say",
+            {},
+            "linux-x86_64",
+            "executable bytes",
             "executable signature"},
            {"Debian install", deb_install, "linux-x86_64-deb", "!<arch>\ndebian-binary",
             "deb signature"},

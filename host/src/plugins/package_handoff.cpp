@@ -16,8 +16,8 @@ bool is_debian_package(std::string_view bytes) {
   return bytes.starts_with(kMagic) && bytes.substr(kMagic.size()).starts_with(kFirstMember);
 }
 
-std::filesystem::path save_package(const std::filesystem::path& directory,
-                                   std::string_view version, std::string_view bytes) {
+std::filesystem::path save_package(const std::filesystem::path& directory, std::string_view version,
+                                   std::string_view bytes) {
   std::error_code error;
   std::filesystem::create_directories(directory, error);
   if (error) {

@@ -30,8 +30,9 @@ inline constexpr std::string_view kUpdaterDownloadEvent = "updater://download";
 // `updater:check|download|install|download_and_install`. An install of the user's own copy
 // replaces the executable; a system install saves the verified Debian package and hands it to the
 // desktop's package installer, answering the package's path, whether an installer took it, and
-// the command that installs it otherwise (the host never asks for a password itself). HTTP goes through libsoup on the GLib
-// main loop, so replies and progress events are produced on the main thread with no worker.
+// the command that installs it otherwise (the host never asks for a password itself). HTTP goes
+// through libsoup on the GLib main loop, so replies and progress events are produced on the main
+// thread with no worker.
 shell::Plugin updater_plugin(UpdaterConfig config);
 
 // The path of the running executable: /proc/self/exe's target.

@@ -279,7 +279,8 @@ int release_command(db::Database& database, const std::filesystem::path& release
          static_cast<int64_t>(assets[i].bytes.size())});
   }
   tx.commit();
-  std::cout << "release " << version << " for " << target << (assets.size() > 1 ? " (and .deb)" : "")
+  std::cout << "release " << version << " for " << target
+            << (assets.size() > 1 ? " (and .deb)" : "")
             << (draft ? " saved as draft" : " published") << "\n";
   return 0;
 }
