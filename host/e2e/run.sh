@@ -4,7 +4,8 @@
 #
 #   host/e2e/run.sh [test files...]
 # Environment: TOVU_HOST_BIN (default build/bin/tovu), TOVU_SERVICE_BIN (default
-# build/bin/tovu-service), TOVU_JUNIT (JUnit XML output path; optional).
+# build/bin/tovu-service), TOVU_SERVICE_WEB_ROOT (web client files the service serves; optional),
+# TOVU_JUNIT (JUnit XML output path; optional).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -43,7 +44,9 @@ for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
 export DISPLAY=":$(tr -d '\n' < "$work/display")"
 
 mkdir -p "$work/service-data"
-"$service_bin" --listen 127.0.0.1:0 --data-dir "$work/service-data" >"$work/service.out" 2>"$work/service.err" &
+service_args=(--listen 127.0.0.1:0 --data-dir "$work/service-data")
+[[ -n "${TOVU_SERVICE_WEB_ROOT:-}" ]] && service_args+=(--web-root "$TOVU_SERVICE_WEB_ROOT")
+"$service_bin" "${service_args[@]}" >"$work/service.out" 2>"$work/service.err" &
 service_pid=$!
 service_url=""
 for _ in $(seq 200); do

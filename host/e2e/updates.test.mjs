@@ -150,7 +150,7 @@ describe('the updater', () => {
       signature: Buffer.from(otherSignature).toString('base64'),
     });
     assert.deepEqual(await invoke(session, 'updater:check', {}), {
-      value: { version: '1.0.35', currentVersion: '1.0.34', notes: 'Correções', pub_date: null },
+      value: { version: '1.0.35', currentVersion: '1.0.34', notes: 'Correções', pub_date: null, installKind: 'executable' },
     });
     requests.length = 0;
     const download = await invokeRecordingDownload(session, 'updater:download');
@@ -171,7 +171,7 @@ describe('the updater', () => {
     });
     const offered = await invoke(session, 'updater:check', {});
     assert.deepEqual(offered.value, {
-      version: '1.0.35', currentVersion: '1.0.34', notes: null, pub_date: '2026-12-16T10:00:00Z',
+      version: '1.0.35', currentVersion: '1.0.34', notes: null, pub_date: '2026-12-16T10:00:00Z', installKind: 'executable',
     });
 
     const result = await invokeRecordingDownload(session, 'updater:download_and_install');

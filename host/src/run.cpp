@@ -9,6 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include <glib.h>
+
 #include "chat_notifications.h"
 #include "config_record.h"
 #include "host_commands.h"
@@ -78,6 +80,9 @@ bool setup(shell::AppHandle& app, TitlebarButtons& titlebar, ChatNotifications& 
 }  // namespace
 
 int run(int argc, char** argv) {
+  // The window's X11 class ("Tovu") follows the program name, which the desktop entry's
+  // StartupWMClass names; a launcher under another name must not change it.
+  g_set_prgname("tovu");
   LaunchOptions options;
   try {
     options = parse_launch_options(std::vector<std::string>(argv, argv + argc),
@@ -129,7 +134,11 @@ int run(int argc, char** argv) {
       .updater = {.endpoint = update_endpoint(options.service_url),
                   .pubkey = update_key,
                   .current_version = std::string(kAppVersion),
-                  .executable = executable},
+                  .executable = executable,
+                  .install_kind = plugins::detect_install_kind(executable),
+                  .package_directory = plugins::default_package_directory(kAppId),
+                  // Started, not waited for: the installer may stay open for long.
+                  .open_package = open_url},
       .deep_links = deep_links,
   };
   for (auto& plugin : plugins::host_plugins(std::move(services))) {

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "app_context.hpp"
@@ -93,6 +94,10 @@ int run_command(const Settings& settings, db::Database& database) {
 int run_service(int argc, const char* const argv[]) {
   // Logs go to standard error; standard output carries only the "listening on" line.
   spdlog::set_default_logger(spdlog::stderr_color_mt("tovu-service"));
+  if (argc == 2 && std::string_view(argv[1]) == "--help") {
+    std::cout << usage_text();
+    return 0;
+  }
   Settings settings;
   try {
     settings = parse_settings(argc, argv);

@@ -67,5 +67,70 @@ TEST(ReleasesTest, PublishedReleasesReachTheUpdater) {
   EXPECT_EQ(latest.json()["version"], "1.0.35");
 }
 
+TEST(ReleasesTest, EachKindOfInstallIsOfferedItsOwnPackage) {
+  ServiceProcess service;
+  Api api(service);
+  const auto dir = service.data_dir();
+  const auto write = [&](const std::string& name, const std::string& bytes) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+    return (dir / name).string();
+  };
+  const auto executable = write("tovu", "executable bytes");
+  const auto executable_sig = write("tovu.minisig", "executable signature\n");
+  const auto deb =
+      write("tovu.deb", "!<arch>\ndebian-binary   0           0     0     100644  4     ");
+  const auto deb_sig = write("tovu.deb.minisig", "deb signature\n");
+  const auto not_deb = write("not.deb", "#!/bin/sh\n");
+  const auto add = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = {"--data-dir", dir.string(), "release", "add"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return run_service_command(args, "");
+  };
+  // An executable-only release first: a Debian install is offered nothing from it.
+  ASSERT_EQ(add({"1.0.35", "linux-x86_64", executable, executable_sig}), 0);
+  EXPECT_EQ(add({"1.0.36", "linux-x86_64", executable, executable_sig, "--deb", not_deb, deb_sig}),
+            2);
+  const std::vector<std::string> deb_install = {"X-Tovu-Install-Kind: deb"};
+  EXPECT_EQ(api.get("/desktop/updates/linux-x86_64/1.0.34", "", deb_install).status, 204);
+
+  ASSERT_EQ(add({"1.0.36", "linux-x86_64", executable, executable_sig, "--deb", deb, deb_sig,
+                 "--notes", "Pacote"}),
+            0);
+  struct Case {
+    const char* name;
+    std::vector<std::string> headers;
+    const char* platform;
+    const char* bytes_prefix;
+    const char* signature;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"executable install",
+            {"X-Tovu-Install-Kind: executable"},
+            "linux-x86_64",
+            "executable bytes",
+            "executable signature"},
+           {"install that does not say",
+            {},
+            "linux-x86_64",
+            "executable bytes",
+            "executable signature"},
+           {"Debian install", deb_install, "linux-x86_64-deb", "!<arch>\ndebian-binary",
+            "deb signature"},
+       }) {
+    SCOPED_TRACE(c.name);
+    auto offered = api.get("/desktop/updates/linux-x86_64/1.0.34", "", c.headers);
+    ASSERT_EQ(offered.status, 200) << offered.body;
+    const auto release = offered.json();
+    EXPECT_EQ(release["version"], "1.0.36");
+    EXPECT_EQ(release["notes"], "Pacote");
+    ASSERT_EQ(release["platforms"].size(), 1u);
+    const auto& package = release["platforms"][c.platform];
+    EXPECT_EQ(package["signature"], c.signature);
+    auto download = http_request("GET", package["url"].get<std::string>());
+    EXPECT_EQ(download.status, 200);
+    EXPECT_TRUE(download.body.starts_with(c.bytes_prefix)) << download.body;
+  }
+}
+
 }  // namespace
 }  // namespace tovu::testing

@@ -1,13 +1,33 @@
 import { callHost, HostAbsentError } from './host-call';
 import { hostBridge } from './host-presence';
 
+/**
+ * How this install takes an update: the user's own copy replaces its executable; a system
+ * package's new version goes to the desktop's package installer.
+ */
+export type InstallKind = 'executable' | 'package';
+
 /** An update the host's updater offers: newer than the running version. */
 export interface UpdateOffer {
   readonly version: string;
   readonly currentVersion: string;
   readonly notes: string;
   readonly pubDate: string | null;
+  readonly installKind: InstallKind;
 }
+
+/** What an install did: replaced the executable, or handed the package on. */
+export type InstallOutcome =
+  | { readonly kind: 'replaced' }
+  | {
+      readonly kind: 'handed-off';
+      /** The verified package's path. */
+      readonly package: string;
+      /** Whether a package installer was started with it. */
+      readonly opened: boolean;
+      /** The command that installs it by hand. */
+      readonly command: string;
+    };
 
 /** The reports of the "updater://download" event while a package downloads. */
 export type DownloadReport =
@@ -42,6 +62,7 @@ export async function checkForUpdate(
     currentVersion: text(record.currentVersion) ?? '',
     notes: text(record.notes) ?? '',
     pubDate: text(record.pub_date) ?? null,
+    installKind: record.installKind === 'package' ? 'package' : 'executable',
   };
 }
 
@@ -82,9 +103,18 @@ export async function downloadUpdate(onReport: (report: DownloadReport) => void)
   }
 }
 
-/** Puts the downloaded, verified package in place of the running executable. */
-export async function installUpdate(): Promise<void> {
-  await hostOperation('updater:install');
+/**
+ * Installs the downloaded, verified package: in place of the running executable, or, for a system
+ * package, through the desktop's package installer.
+ */
+export async function installUpdate(): Promise<InstallOutcome> {
+  const answer = await hostOperation('updater:install');
+  if (typeof answer !== 'object' || answer === null) return { kind: 'replaced' };
+  const record = answer as Record<string, unknown>;
+  const path = text(record.package);
+  const command = text(record.command);
+  if (!path || !command) throw new Error('unexpected answer from the updater');
+  return { kind: 'handed-off', package: path, opened: record.opened === true, command };
 }
 
 /** Starts the application anew with the same arguments; the page goes with the old process. */

@@ -61,6 +61,44 @@ describe('the update banner', () => {
     },
   );
 
+  it.each([
+    {
+      name: 'offers the package installer with the notes',
+      handoff: null,
+      text: 'Nova versão 1.0.35 disponível.CorreçõesAbrir no instalador de pacotes',
+    },
+    {
+      name: 'says the installer opens, with the command beside it',
+      handoff: { opened: true, command: "sudo apt install '/tmp/tovu_1.0.35.deb'" },
+      text: "O instalador de pacotes abre a versão 1.0.35; reinicie o Tovu depois de instalar. Também é possível instalar com:sudo apt install '/tmp/tovu_1.0.35.deb'",
+    },
+    {
+      name: 'shows the command when no installer opened',
+      handoff: { opened: false, command: "sudo apt install '/tmp/tovu_1.0.35.deb'" },
+      text: "Para instalar a versão 1.0.35, execute:sudo apt install '/tmp/tovu_1.0.35.deb'",
+    },
+  ])('for a system package: $name', ({ handoff, text }) => {
+    const onApply = vi.fn();
+    const state: UpdateState = {
+      ...stateOf('ready', true),
+      notes: 'Correções',
+      installKind: 'package',
+      handoff,
+    };
+    render(<UpdateBanner state={state} onApply={onApply} />);
+    const banner = screen.getByTestId('update-banner');
+    expect(banner.textContent).toBe(text);
+    expect(banner.className).toContain('bg-red-600');
+    expect(bannerHeight()).toBe('36px');
+    const button = screen.queryByRole('button', { name: 'Abrir no instalador de pacotes' });
+    if (handoff) {
+      expect(button).toBeNull();
+    } else {
+      fireEvent.click(button as HTMLElement);
+      expect(onApply).toHaveBeenCalledOnce();
+    }
+  });
+
   it('gives its room back when it goes away', () => {
     const onApply = vi.fn();
     const view = render(<UpdateBanner state={stateOf('ready')} onApply={onApply} />);

@@ -1,4 +1,4 @@
-import { useLayoutEffect, useRef } from 'react';
+import { useLayoutEffect, useRef, type RefObject } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useDesktopUpdate } from './useDesktopUpdate';
 import { showsBanner, type UpdateState } from './update-state';
@@ -51,6 +51,9 @@ export function UpdateBanner({ state, onApply }: UpdateBannerProps) {
   }, [visible]);
 
   if (!visible) return null;
+  if (state.installKind === 'package' && state.status === 'ready') {
+    return <PackageUpdateStrip stripRef={strip} state={state} onApply={onApply} />;
+  }
   return (
     <div
       ref={strip}
@@ -77,6 +80,59 @@ export function UpdateBanner({ state, onApply }: UpdateBannerProps) {
             className="rounded-md bg-white/15 px-3 py-1 font-medium ring-1 ring-white/40 hover:bg-white/25 focus-visible:outline-2 focus-visible:outline-white"
           >
             {t('update_apply_restart')}
+          </button>
+        </>
+      )}
+    </div>
+  );
+}
+
+const STRIP_CLASS =
+  'fixed inset-x-0 top-0 z-[100] flex flex-wrap items-center justify-center gap-3 px-4 py-2 text-sm text-white shadow';
+const BUTTON_CLASS =
+  'rounded-md bg-white/15 px-3 py-1 font-medium ring-1 ring-white/40 hover:bg-white/25 focus-visible:outline-2 focus-visible:outline-white';
+
+interface PackageUpdateStripProps extends UpdateBannerProps {
+  readonly stripRef: RefObject<HTMLDivElement | null>;
+}
+
+/**
+ * A system package's update: the version and its notes, then the package installer (or the
+ * command that installs it); the application cannot replace itself.
+ */
+function PackageUpdateStrip({ stripRef, state, onApply }: PackageUpdateStripProps) {
+  const { t } = useTranslation();
+  const { handoff } = state;
+  return (
+    <div
+      ref={stripRef}
+      role="status"
+      data-testid="update-banner"
+      data-state={state.status}
+      data-install-kind="package"
+      className={`${STRIP_CLASS} ${bannerTone(state)}`}
+    >
+      {handoff ? (
+        <>
+          <span>
+            {handoff.opened
+              ? t('update_installer_opened', { version: state.version })
+              : t('update_install_with', { version: state.version })}
+          </span>
+          <code className="rounded bg-black/25 px-2 py-0.5 font-mono select-all">
+            {handoff.command}
+          </code>
+        </>
+      ) : (
+        <>
+          <span>{t('update_available', { version: state.version })}</span>
+          {state.notes && (
+            <span className="max-w-prose truncate opacity-90" title={state.notes}>
+              {state.notes}
+            </span>
+          )}
+          <button type="button" onClick={onApply} className={BUTTON_CLASS}>
+            {t('update_open_installer')}
           </button>
         </>
       )}

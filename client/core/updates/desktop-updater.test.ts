@@ -277,3 +277,59 @@ describe('applying a ready update', () => {
     expect(updater.getState().status).toBe('idle');
   });
 });
+
+describe('an install from a system package', () => {
+  const PACKAGE_OFFER = { ...OFFER, installKind: 'package' };
+  const handedOff = (opened: boolean) => ({
+    package: '/home/ana/.cache/app.tovu.Desktop/updates/tovu_1.0.35.deb',
+    opened,
+    command: "sudo apt install '/home/ana/.cache/app.tovu.Desktop/updates/tovu_1.0.35.deb'",
+  });
+
+  it.each([false, true])(
+    'waits for the user even when the release is critical (%s)',
+    async (critical) => {
+      const { updater, history } = setUp({ offer: PACKAGE_OFFER, reports: [] }, critical);
+      await updater.check();
+      expect(history).toEqual(['checking 0', 'downloading 0', 'ready 1']);
+      expect(updater.getState()).toMatchObject({
+        installKind: 'package',
+        isCritical: critical,
+        notes: 'Correções',
+        handoff: null,
+      });
+      expect(host.callsTo('updater:install')).toHaveLength(0);
+    },
+  );
+
+  it.each([true, false])(
+    'hands the package to the installer, never relaunching (installer opened: %s)',
+    async (opened) => {
+      const answer = handedOff(opened);
+      const { updater } = setUp({ offer: PACKAGE_OFFER, reports: [], installAnswer: answer });
+      await updater.check();
+      await updater.apply();
+      expect(updater.getState()).toMatchObject({
+        status: 'ready',
+        handoff: { opened, command: answer.command },
+      });
+      expect(host.callsTo('process:restart')).toHaveLength(0);
+
+      // The package was handed on once; applying again does nothing more.
+      await updater.apply();
+      expect(host.callsTo('updater:install')).toHaveLength(1);
+    },
+  );
+
+  it('ends in the error state when the host refuses the package', async () => {
+    const { updater } = setUp({
+      offer: PACKAGE_OFFER,
+      reports: [],
+      installError: 'update install failed: no verified package',
+    });
+    await updater.check();
+    await updater.apply();
+    expect(updater.getState()).toMatchObject({ status: 'error', handoff: null });
+    expect(host.callsTo('process:restart')).toHaveLength(0);
+  });
+});

@@ -22,7 +22,10 @@ export interface DesktopUpdaterOptions {
 
 /**
  * The update cycle of the desktop application: check, download with progress, then install and
- * relaunch at once for a critical release or when the user applies a ready one.
+ * relaunch at once for a critical release or when the user applies a ready one. An install from a
+ * system package cannot replace itself: applying hands the verified package to the desktop's
+ * package installer (never at once, since that asks the user for a password), and the
+ * application goes on running until the user restarts it.
  */
 export class DesktopUpdater {
   private state: UpdateState = INITIAL_UPDATE_STATE;
@@ -73,9 +76,10 @@ export class DesktopUpdater {
 
   /** Installs the ready update and relaunches; anything else is ignored. */
   async apply(): Promise<void> {
-    if (this.state.status !== 'ready') return;
+    if (this.state.status !== 'ready' || this.state.handoff) return;
     try {
-      await this.installAndRestart();
+      if (this.state.installKind === 'package') await this.handToInstaller();
+      else await this.installAndRestart();
     } catch (error) {
       const message = errorMessage(error);
       logUpdateError(`apply failed: ${message}`);
@@ -103,12 +107,14 @@ export class DesktopUpdater {
       notes: offer.notes,
       progress: 0,
       isCritical,
+      installKind: offer.installKind,
+      handoff: null,
     });
 
     await this.download();
     logUpdateStep('download finished and signature verified');
 
-    if (isCritical) {
+    if (isCritical && offer.installKind === 'executable') {
       logUpdateStep('critical update: installing at once');
       await this.installAndRestart();
     } else {
@@ -133,6 +139,18 @@ export class DesktopUpdater {
         }
       }
     });
+  }
+
+  private async handToInstaller(): Promise<void> {
+    logUpdateStep(`handing ${this.state.version} to the package installer`);
+    const outcome = await installUpdate();
+    if (outcome.kind !== 'handed-off') throw new Error('the host did not hand the package on');
+    logUpdateStep(
+      outcome.opened
+        ? `package installer opened with ${outcome.package}`
+        : `no package installer opened; install with: ${outcome.command}`,
+    );
+    this.update({ handoff: { opened: outcome.opened, command: outcome.command } });
   }
 
   private async installAndRestart(): Promise<void> {

@@ -12,6 +12,8 @@ export interface FakeUpdateHostBehaviour {
   reports: DownloadReport[];
   downloadError: string | null;
   installError: string | null;
+  /** The answer of `updater:install`: null when the executable was replaced. */
+  installAnswer: unknown;
 }
 
 export interface HostCall {
@@ -33,6 +35,7 @@ export class FakeUpdateHost implements TovuHostBridge {
     reports: [],
     downloadError: null,
     installError: null,
+    installAnswer: null,
   };
   private readonly listeners = new Map<string, Set<(event: HostEvent) => void>>();
 
@@ -98,7 +101,7 @@ export class FakeUpdateHost implements TovuHostBridge {
         return null;
       case 'updater:install':
         if (b.installError !== null) throw new Error(b.installError);
-        return null;
+        return b.installAnswer;
       case 'process:restart':
       case 'log:log':
         return null;

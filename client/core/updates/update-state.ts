@@ -1,3 +1,5 @@
+import type { InstallKind } from '../host-bridge/host-updater';
+
 /** Where the update cycle stands. */
 export type UpdateStatus = 'idle' | 'checking' | 'downloading' | 'ready' | 'installing' | 'error';
 
@@ -9,6 +11,13 @@ export interface UpdateState {
   readonly progress: number;
   readonly error: string;
   readonly isCritical: boolean;
+  /** How this install takes the update (from the host's offer). */
+  readonly installKind: InstallKind;
+  /**
+   * A system package's update once handed to the desktop: whether an installer opened, and the
+   * command that installs it otherwise. Null before.
+   */
+  readonly handoff: { readonly opened: boolean; readonly command: string } | null;
 }
 
 export const INITIAL_UPDATE_STATE: UpdateState = {
@@ -18,6 +27,8 @@ export const INITIAL_UPDATE_STATE: UpdateState = {
   progress: 0,
   error: '',
   isCritical: false,
+  installKind: 'executable',
+  handoff: null,
 };
 
 /** A package is on its way or waiting to be installed: a new check would only disturb it. */

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "plugins/minisign_verifier.h"
+#include "plugins/package_handoff.h"
 #include "plugins/updater_install.h"
 #include "plugins/updater_release.h"
 #include "shell/gobject_ptr.h"
@@ -55,13 +56,25 @@ bool valid_header(const std::string& name, const std::string& value) {
 }
 
 using DoneFn = std::function<void(std::optional<std::string> error)>;
+using InstallResult = std::variant<Json, std::string>;  // the answer, or why it failed
+
+// The key of this install's package under the answer's `platforms`: "linux-x86_64" for an
+// executable, "linux-x86_64-deb" for a Debian package.
+std::string platform_key(InstallKind kind) {
+  std::string key = std::string(kTarget) + "-" + machine_arch();
+  return kind == InstallKind::package ? key + "-deb" : key;
+}
+
+std::string_view answered_kind(InstallKind kind) {
+  return kind == InstallKind::executable ? "executable" : "package";
+}
 
 class Updater : public std::enable_shared_from_this<Updater> {
  public:
   explicit Updater(UpdaterConfig config)
       : config_(std::move(config)),
         key_(parse_minisign_public_key(config_.pubkey)),
-        platform_(std::string(kTarget) + "-" + machine_arch()),
+        platform_(platform_key(config_.install_kind)),
         endpoint_(
             fill_endpoint(config_.endpoint, kTarget, machine_arch(), config_.current_version)),
         session_(adopt(soup_session_new_with_options("timeout", kNetworkTimeoutSeconds,
@@ -69,9 +82,11 @@ class Updater : public std::enable_shared_from_this<Updater> {
 
   void check(const Json& args, ReplyFn reply);
   void download(AppHandle& app, DoneFn done);
-  std::optional<std::string> install();
+  InstallResult install();
 
  private:
+  InstallResult hand_package_to_desktop(const std::string& package);
+
   struct Download;
   static void on_checked(GObject* source, GAsyncResult* result, gpointer data);
   static void on_sent(GObject* source, GAsyncResult* result, gpointer data);
@@ -128,6 +143,10 @@ void Updater::check(const Json& args, ReplyFn reply) {
                                    value.get_ref<const std::string&>().c_str());
     }
   }
+  // Set by the host, not the page: it decides which package the endpoint offers.
+  soup_message_headers_replace(soup_message_get_request_headers(message.get()),
+                               std::string(kInstallKindHeader).c_str(),
+                               std::string(install_kind_name(config_.install_kind)).c_str());
   auto job = std::make_unique<CheckJob>(
       CheckJob{shared_from_this(), std::move(message), std::move(reply)});
   SoupMessage* raw = job->message.get();
@@ -176,7 +195,8 @@ void Updater::on_checked(GObject* source, GAsyncResult* result, gpointer data) {
   Json answer{{"version", release.version},
               {"currentVersion", self.config_.current_version},
               {"notes", optional_json(release.notes)},
-              {"pub_date", optional_json(release.pub_date)}};
+              {"pub_date", optional_json(release.pub_date)},
+              {"installKind", answered_kind(self.config_.install_kind)}};
   if (!self.offered_ || self.offered_->url != release.url ||
       self.offered_->signature != release.signature) {
     self.verified_package_.reset();
@@ -267,6 +287,10 @@ void Updater::on_read(GObject* source, GAsyncResult* result, gpointer data) {
     job->app.emit(kUpdaterDownloadEvent, {{"event", "Finished"}});
     // Only a package whose signature verifies is ever kept for installing.
     auto why = verify_minisign(job->package, job->release.signature, *self.key_);
+    if (!why && self.config_.install_kind == InstallKind::package &&
+        !is_debian_package(job->package)) {
+      why = "update download failed: the offered package is not a Debian package";
+    }
     if (!why) {
       self.verified_package_ = std::move(job->package);
     }
@@ -282,25 +306,54 @@ void Updater::finish(std::unique_ptr<Download> job, std::optional<std::string> e
   job->done(std::move(error));
 }
 
-std::optional<std::string> Updater::install() {
+InstallResult Updater::install() {
   if (!verified_package_) {
-    return "update install failed: no verified package (call updater:download first)";
+    return std::string("update install failed: no verified package (call updater:download first)");
   }
+  InstallResult result = Json(nullptr);
   try {
-    install_executable(config_.executable, *verified_package_);
+    if (config_.install_kind == InstallKind::package) {
+      result = hand_package_to_desktop(*verified_package_);
+    } else {
+      install_executable(config_.executable, *verified_package_);
+    }
   } catch (const std::system_error& e) {
     return std::string("update install failed: ") + e.what();
   }
   verified_package_.reset();
   offered_.reset();
-  return std::nullopt;
+  return result;
+}
+
+InstallResult Updater::hand_package_to_desktop(const std::string& package) {
+  const auto path = save_package(config_.package_directory, offered_->version, package);
+  GError* error = nullptr;
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
+  if (uri == nullptr) {
+    return "update install failed: " + error_text(error);
+  }
+  const bool opened = config_.open_package && config_.open_package(uri);
+  g_free(uri);
+  return Json{{"package", path.string()}, {"opened", opened}, {"command", install_command(path)}};
 }
 
 void answer(const ReplyFn& reply, const std::optional<std::string>& error) {
   reply(error ? BridgeReply::failure(*error) : BridgeReply::success(nullptr));
 }
 
+void answer(const ReplyFn& reply, InstallResult result) {
+  if (auto* why = std::get_if<std::string>(&result)) {
+    reply(BridgeReply::failure(std::move(*why)));
+  } else {
+    reply(BridgeReply::success(std::get<Json>(std::move(result))));
+  }
+}
+
 }  // namespace
+
+std::filesystem::path default_package_directory(std::string_view app_id) {
+  return std::filesystem::path(g_get_user_cache_dir()) / std::string(app_id) / "updates";
+}
 
 std::filesystem::path running_executable() {
   std::error_code error;
@@ -324,7 +377,11 @@ shell::Plugin updater_plugin(UpdaterConfig config) {
   plugin.operations["download_and_install"] = [updater](const Json&, CallContext& context,
                                                         ReplyFn reply) {
     updater->download(context.app, [updater, reply](std::optional<std::string> error) {
-      answer(reply, error ? error : updater->install());
+      if (error) {
+        answer(reply, error);
+      } else {
+        answer(reply, updater->install());
+      }
     });
   };
   return plugin;

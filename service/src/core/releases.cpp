@@ -22,6 +22,20 @@ namespace {
 const std::regex kTarget("^(darwin|linux|windows)-(aarch64|x86_64|i686|armv7)$");
 const std::regex kVersion("^[0-9]+(\\.[0-9]+){0,3}$");
 
+// A release's Debian package is stored as an asset of its own, under the target plus this suffix.
+constexpr std::string_view kDebSuffix = "-deb";
+
+// The asset an install asks for: installs from the Debian package say so in X-Tovu-Install-Kind
+// and get the package; every other install gets the executable.
+std::string asset_target(const Request& request, const std::string& platform) {
+  const auto kind = request.header("X-Tovu-Install-Kind");
+  return kind && *kind == "deb" ? platform + std::string(kDebSuffix) : platform;
+}
+
+bool is_debian_package(const std::string& bytes) {
+  return bytes.starts_with("!<arch>\ndebian-binary");
+}
+
 std::string package_url(const AppContext& context, const std::string& file_name) {
   std::string base = context.public_url;
   while (!base.empty() && base.back() == '/')
@@ -82,20 +96,21 @@ Response update_check(AppContext& context, Request& request) {
   const std::string current = request.param("current_version");
   if (!std::regex_match(platform, kTarget) || !std::regex_match(current, kVersion))
     throw HttpError(404, "Plataforma ou versão desconhecida.");
+  const std::string target = asset_target(request, platform);
   auto& db = context.db();
   for (const auto& row : published(db)) {
     if (compare_versions(row.text("version"), current) <= 0)
       break;
     auto asset = db.query_one(
         "SELECT file_name, signature FROM release_assets WHERE release_id = ? AND target = ?",
-        {row.integer("id"), platform});
+        {row.integer("id"), target});
     if (!asset)
       continue;
     return Response::json({{"version", row.text("version")},
                            {"notes", row.optional_text("notes").value_or("")},
                            {"pub_date", row.optional_text("published_at").value_or("")},
                            {"platforms",
-                            {{platform,
+                            {{target,
                               {{"url", package_url(context, asset->text("file_name"))},
                                {"signature", asset->text("signature")}}}}}});
   }
@@ -158,49 +173,86 @@ void register_release_routes(http::Router& router, AppContext& context,
   });
 }
 
+namespace {
+
+// One signed file of a release, read from the command line.
+struct ReleaseAsset {
+  std::string target;
+  std::string bytes;
+  std::string signature;
+  std::string extension;
+};
+
+std::optional<ReleaseAsset> read_asset(std::string target, const std::string& package,
+                                       const std::string& signature_file) {
+  auto bytes = read_whole(package);
+  auto signature = read_whole(signature_file);
+  if (!bytes || !signature || signature->empty()) {
+    std::cerr << "tovu-service: cannot read " << package << " or its signature " << signature_file
+              << "\n";
+    return std::nullopt;
+  }
+  while (!signature->empty() && (signature->back() == '\n' || signature->back() == '\r'))
+    signature->pop_back();
+  return ReleaseAsset{std::move(target), std::move(*bytes), std::move(*signature), ""};
+}
+
+}  // namespace
+
 int release_command(db::Database& database, const std::filesystem::path& releases_dir,
                     const std::vector<std::string>& args) {
-  // args: add VERSION TARGET PACKAGE SIGNATURE_FILE [--notes TEXT] [--critical] [--draft]
+  // args: add VERSION TARGET PACKAGE SIGNATURE_FILE [--deb DEB DEB_SIGNATURE_FILE]
+  //       [--notes TEXT] [--critical] [--draft]
   if (args.size() < 5 || args[0] != "add") {
     std::cerr << "usage: tovu-service release add VERSION TARGET PACKAGE SIGNATURE_FILE "
-                 "[--notes TEXT] [--critical] [--draft]\n";
+                 "[--deb DEB DEB_SIGNATURE_FILE] [--notes TEXT] [--critical] [--draft]\n";
     return 2;
   }
   const std::string& version = args[1];
   const std::string& target = args[2];
-  std::string notes;
-  bool critical = false, draft = false;
-  for (size_t i = 5; i < args.size(); ++i) {
-    if (args[i] == "--notes" && i + 1 < args.size())
-      notes = args[++i];
-    else if (args[i] == "--critical")
-      critical = true;
-    else if (args[i] == "--draft")
-      draft = true;
-    else {
-      std::cerr << "tovu-service: unknown release option " << args[i] << "\n";
-      return 2;
-    }
-  }
   if (!std::regex_match(version, kVersion) || !std::regex_match(target, kTarget)) {
     std::cerr << "tovu-service: the version must be dotted numbers and the target like "
                  "linux-x86_64\n";
     return 2;
   }
-  const auto package_bytes = read_whole(args[3]);
-  auto signature = read_whole(args[4]);
-  if (!package_bytes || !signature || signature->empty()) {
-    std::cerr << "tovu-service: cannot read the package or its signature\n";
+  std::vector<ReleaseAsset> assets;
+  if (auto asset = read_asset(target, args[3], args[4]))
+    assets.push_back(std::move(*asset));
+  else
     return 2;
+  std::string notes;
+  bool critical = false, draft = false;
+  for (size_t i = 5; i < args.size(); ++i) {
+    if (args[i] == "--notes" && i + 1 < args.size()) {
+      notes = args[++i];
+    } else if (args[i] == "--critical") {
+      critical = true;
+    } else if (args[i] == "--draft") {
+      draft = true;
+    } else if (args[i] == "--deb" && i + 2 < args.size()) {
+      auto deb = read_asset(target + std::string(kDebSuffix), args[i + 1], args[i + 2]);
+      if (!deb)
+        return 2;
+      if (!is_debian_package(deb->bytes)) {
+        std::cerr << "tovu-service: " << args[i + 1] << " is not a Debian package\n";
+        return 2;
+      }
+      deb->extension = ".deb";
+      assets.push_back(std::move(*deb));
+      i += 2;
+    } else {
+      std::cerr << "tovu-service: unknown release option " << args[i] << "\n";
+      return 2;
+    }
   }
-  while (!signature->empty() && (signature->back() == '\n' || signature->back() == '\r'))
-    signature->pop_back();
 
   std::filesystem::create_directories(releases_dir);
-  const std::string file_name = "tovu-" + version + "-" + target + "-" + auth::random_token(8);
-  {
-    std::ofstream out(releases_dir / file_name, std::ios::binary);
-    out << *package_bytes;
+  std::vector<std::string> file_names;
+  for (const auto& asset : assets) {
+    file_names.push_back("tovu-" + version + "-" + asset.target + "-" + auth::random_token(8) +
+                         asset.extension);
+    std::ofstream out(releases_dir / file_names.back(), std::ios::binary);
+    out << asset.bytes;
     if (!out) {
       std::cerr << "tovu-service: cannot store the package\n";
       return 1;
@@ -218,13 +270,17 @@ int release_command(db::Database& database, const std::filesystem::path& release
        draft ? db::Value(nullptr) : db::Value(now), now});
   const int64_t id =
       db.query_one("SELECT id FROM releases WHERE version = ?", {version})->integer("id");
-  db.execute(
-      "INSERT INTO release_assets (release_id, target, file_name, signature, size) VALUES (?, ?, "
-      "?, ?, ?) ON CONFLICT (release_id, target) DO UPDATE SET file_name = excluded.file_name, "
-      "signature = excluded.signature, size = excluded.size",
-      {id, target, file_name, *signature, static_cast<int64_t>(package_bytes->size())});
+  for (size_t i = 0; i < assets.size(); ++i) {
+    db.execute(
+        "INSERT INTO release_assets (release_id, target, file_name, signature, size) VALUES (?, "
+        "?, ?, ?, ?) ON CONFLICT (release_id, target) DO UPDATE SET file_name = "
+        "excluded.file_name, signature = excluded.signature, size = excluded.size",
+        {id, assets[i].target, file_names[i], assets[i].signature,
+         static_cast<int64_t>(assets[i].bytes.size())});
+  }
   tx.commit();
   std::cout << "release " << version << " for " << target
+            << (assets.size() > 1 ? " (and .deb)" : "")
             << (draft ? " saved as draft" : " published") << "\n";
   return 0;
 }
