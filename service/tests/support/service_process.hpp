@@ -8,16 +8,19 @@
 namespace tovu::testing {
 
 // The real tovu-service binary on a free loopback port with a fresh data directory,
-// stopped with SIGTERM when the object goes away.
+// stopped with SIGTERM when the object goes away. A `launcher` command line (such as prlimit
+// and its options) runs first and executes the service in its place.
 class ServiceProcess {
  public:
-  explicit ServiceProcess(std::vector<std::string> extra_args = {});
+  explicit ServiceProcess(std::vector<std::string> extra_args = {},
+                          std::vector<std::string> launcher = {});
   ~ServiceProcess();
   ServiceProcess(const ServiceProcess&) = delete;
   ServiceProcess& operator=(const ServiceProcess&) = delete;
 
   const std::string& base_url() const { return base_url_; }
   const std::filesystem::path& data_dir() const { return data_dir_; }
+  pid_t pid() const { return pid_; }
   // Sends SIGTERM and returns the exit status (or -1 when it had to be killed).
   int stop();
 
@@ -28,6 +31,11 @@ class ServiceProcess {
 };
 
 std::filesystem::path make_temp_dir(const std::string& prefix);
+
+// CPU time (user and system) a process has used, from /proc.
+double cpu_seconds(pid_t pid);
+// Descriptors a process holds open, from /proc.
+size_t open_descriptors(pid_t pid);
 
 // Runs the service binary to completion (a subcommand such as "staff add"), feeding `input` on
 // its standard input. Returns the exit status.
