@@ -145,6 +145,24 @@ HttpError read_failure(beast::error_code error) {
   return HttpError(400, "Requisição inválida.");
 }
 
+using OutgoingMessage = bhttp::response<bhttp::string_body>;
+
+// Throws when the response cannot be written (a header field too long for HTTP).
+std::shared_ptr<OutgoingMessage> to_message(Response response, bool keep_alive, bool head) {
+  auto message = std::make_shared<OutgoingMessage>();
+  message->version(11);
+  message->result(static_cast<unsigned>(response.status));
+  for (const auto& [name, value] : response.headers.all())
+    message->insert(name, value);
+  message->set(bhttp::field::server, "tovu-service");
+  message->keep_alive(keep_alive);
+  message->body() = std::move(response.body);
+  message->prepare_payload();
+  if (head)
+    message->body().clear();  // Content-Length still names the full size
+  return message;
+}
+
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, ConnectionSlot slot, const Pipeline& pipeline,
@@ -251,17 +269,15 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void write(Response response, bool keep_alive, bool head) {
-    auto message = std::make_shared<bhttp::response<bhttp::string_body>>();
-    message->version(11);
-    message->result(static_cast<unsigned>(response.status));
-    for (const auto& [name, value] : response.headers.all())
-      message->insert(name, value);
-    message->set(bhttp::field::server, "tovu-service");
-    message->keep_alive(keep_alive);
-    message->body() = std::move(response.body);
-    message->prepare_payload();
-    if (head)
-      message->body().clear();  // Content-Length still names the full size
+    std::shared_ptr<OutgoingMessage> message;
+    try {
+      message = to_message(std::move(response), keep_alive, head);
+    } catch (const std::exception& error) {
+      // Nothing was sent yet: the client still gets an answer, and the connection ends.
+      spdlog::error("{} answer could not be written: {}", remote_, error.what());
+      keep_alive = false;
+      message = to_message(HttpError(500, "Erro interno do servidor.").to_response(), false, head);
+    }
     stream_.expires_after(options_.request_timeout);
     bhttp::async_write(
         stream_, *message,

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -165,19 +166,44 @@ size_t open_descriptors(pid_t pid) {
   return static_cast<size_t>(std::distance(entries, std::filesystem::directory_iterator()));
 }
 
-void run_sql(const std::filesystem::path& data_dir, const std::string& sql) {
+namespace {
+
+using Database = std::unique_ptr<sqlite3, decltype(&sqlite3_close)>;
+
+Database open_database(const std::filesystem::path& data_dir) {
   sqlite3* db = nullptr;
   const auto file = data_dir / "tovu.sqlite3";
-  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK)
+  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) {
+    sqlite3_close(db);
     throw std::runtime_error("cannot open db");
+  }
   sqlite3_busy_timeout(db, 5000);
+  return Database(db, sqlite3_close);
+}
+
+}  // namespace
+
+void run_sql(const std::filesystem::path& data_dir, const std::string& sql) {
+  const Database db = open_database(data_dir);
   char* error = nullptr;
-  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+  const int rc = sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, &error);
   std::string message = error ? error : "";
   sqlite3_free(error);
-  sqlite3_close(db);
   if (rc != SQLITE_OK)
     throw std::runtime_error("SQL failed: " + message);
+}
+
+std::optional<std::string> sql_value(const std::filesystem::path& data_dir,
+                                     const std::string& sql) {
+  const Database db = open_database(data_dir);
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+    throw std::runtime_error(std::string("SQL failed: ") + sqlite3_errmsg(db.get()));
+  std::optional<std::string> value;
+  if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_type(statement, 0) != SQLITE_NULL)
+    value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+  sqlite3_finalize(statement);
+  return value;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ int run_service_command(const std::vector<std::string>& args, const std::string&
 
 // Runs SQL straight on the service's database file, for arranging states no endpoint makes yet.
 void run_sql(const std::filesystem::path& data_dir, const std::string& sql);
+// The first column of the first row a query answers, or nothing for no row or NULL.
+std::optional<std::string> sql_value(const std::filesystem::path& data_dir, const std::string& sql);
 
 // The newest mail in the data directory's outbox, or "" when there is none.
 std::string latest_mail(const std::filesystem::path& data_dir);
