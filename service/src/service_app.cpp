@@ -124,6 +124,8 @@ int run_service(int argc, const char* const argv[]) {
     if (settings.max_connections && *settings.max_connections > options.max_connections)
       spdlog::warn("at most {} connections fit under the descriptor limit of {}",
                    options.max_connections, descriptors);
+    spdlog::info("up to {} open connections (descriptor limit {})", options.max_connections,
+                 descriptors);
     options.host = settings.listen_host;
     options.port = settings.listen_port;
     options.threads = settings.threads;

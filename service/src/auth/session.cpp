@@ -33,8 +33,8 @@ struct TokenLookup {
   std::optional<CompanyScope> company;  // only when a company uuid was asked about
 };
 
-// How often a token's last use is written down: at most once per this span, so that reads
-// stay reads.
+// A token's last use is written down at most once per this span, so that signed-in requests
+// rarely write.
 constexpr auto kLastUseResolution = std::chrono::hours(1);
 
 // Tokens expire after a span without use; each use, written down at most hourly, renews them.

@@ -9,10 +9,6 @@ ConnectionSlot::~ConnectionSlot() {
     gate_->release();
 }
 
-std::shared_ptr<ConnectionGate> ConnectionGate::create(size_t limit) {
-  return std::shared_ptr<ConnectionGate>(new ConnectionGate(limit));
-}
-
 std::optional<ConnectionSlot> ConnectionGate::take_or_wait(std::function<void()> on_free) {
   std::lock_guard lock(mutex_);
   if (open_ >= limit_) {

@@ -29,8 +29,15 @@ class ConnectionSlot {
 // descriptor limit: at the ceiling the server stops accepting (new clients wait in the listen
 // queue) until a connection closes, instead of failing accept over and over.
 class ConnectionGate : public std::enable_shared_from_this<ConnectionGate> {
+  struct OnlyCreate {
+    explicit OnlyCreate() = default;
+  };
+
  public:
-  static std::shared_ptr<ConnectionGate> create(size_t limit);
+  static std::shared_ptr<ConnectionGate> create(size_t limit) {
+    return std::make_shared<ConnectionGate>(OnlyCreate(), limit);
+  }
+  ConnectionGate(OnlyCreate, size_t limit) : limit_(limit) {}
 
   // A slot when one is free. Otherwise nothing, and `on_free` runs once, on the thread that
   // frees the next slot.
@@ -42,7 +49,6 @@ class ConnectionGate : public std::enable_shared_from_this<ConnectionGate> {
 
  private:
   friend class ConnectionSlot;
-  explicit ConnectionGate(size_t limit) : limit_(limit) {}
   void release();
 
   const size_t limit_;

@@ -369,30 +369,34 @@ struct Server::Impl {
   void accept() {
     if (!acceptor.is_open())
       return;
-    auto slot =
+    auto taken =
         gate->take_or_wait([this] { asio::post(acceptor.get_executor(), [this] { accept(); }); });
-    if (!slot)
+    if (!taken)
       return;  // at the ceiling: resumes when a connection closes
-    acceptor.async_accept(asio::make_strand(ioc), [this, slot = std::move(*slot)](
-                                                      beast::error_code error,
-                                                      tcp::socket socket) mutable {
-      if (error == asio::error::operation_aborted)
-        return;
-      if (!error) {
-        next_pause = kFirstAcceptPause;
-        std::make_shared<Session>(std::move(socket), std::move(slot), pipeline, options)->start();
-        return accept();
-      }
-      if (is_single_connection_failure(error))
-        return accept();
-      spdlog::warn("accepting failed ({}); trying again in {} ms", error.message(),
-                   next_pause.count());
-      accept_pause.expires_after(next_pause);
-      next_pause = std::min(next_pause * 2, kLongestAcceptPause);
-      accept_pause.async_wait([this](beast::error_code wait_error) {
-        if (!wait_error)
-          accept();
-      });
+    acceptor.async_accept(
+        asio::make_strand(ioc),
+        [this, slot = std::move(*taken)](beast::error_code error, tcp::socket socket) mutable {
+          on_accept(error, std::move(socket), std::move(slot));
+        });
+  }
+
+  void on_accept(beast::error_code error, tcp::socket socket, ConnectionSlot slot) {
+    if (error == asio::error::operation_aborted)
+      return;
+    if (!error) {
+      next_pause = kFirstAcceptPause;
+      std::make_shared<Session>(std::move(socket), std::move(slot), pipeline, options)->start();
+      return accept();
+    }
+    if (is_single_connection_failure(error))
+      return accept();
+    spdlog::warn("accepting failed ({}); trying again in {} ms", error.message(),
+                 next_pause.count());
+    accept_pause.expires_after(next_pause);
+    next_pause = std::min(next_pause * 2, kLongestAcceptPause);
+    accept_pause.async_wait([this](beast::error_code wait_error) {
+      if (!wait_error)
+        accept();
     });
   }
 

@@ -302,7 +302,14 @@ class Connection final : public std::enable_shared_from_this<Connection>, privat
         break;
       if (read_error)
         return finish();
-      consume(std::string_view(shard_.read_buffer.data(), got));
+      try {
+        consume(std::string_view(shard_.read_buffer.data(), got));
+      } catch (const std::exception& error) {
+        // A fault in handling one client's message ends that client's connection only.
+        spdlog::error("realtime connection failed: {}", error.what());
+        begin_close(ws::kCloseInternalError, "Internal error");
+        break;
+      }
       if (got < shard_.read_buffer.size())
         break;
     }
