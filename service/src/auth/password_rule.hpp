@@ -4,8 +4,8 @@
 
 namespace tovu::auth {
 
-// One rule for every new password (sign-up and reset): at least 8 characters, holding a letter
-// and a digit.
+// One rule for every new password (sign-up and reset), the client's too: at least 8 characters
+// (code points), holding a letter of any script and a digit.
 inline constexpr const char* kPasswordRuleMessage =
     "A senha deve ter ao menos 8 caracteres, com letras e números.";
 
