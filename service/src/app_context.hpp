@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ struct AppContext {
   outside::Mailer& mailer;
   auth::RateLimiter& limiter;
   std::string public_url;  // where links in mails point: the web client's address
+  // A sign-in token unused this long stops working; each use pushes the end further.
+  std::chrono::seconds token_idle_time = std::chrono::days(90);
   PublishEvent publish = [](const auto&, const auto&, const auto&, const auto&) {};
 
   db::Connection& db() { return database.connection(); }

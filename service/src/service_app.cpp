@@ -19,6 +19,7 @@
 #include "core/presence.hpp"
 #include "core/releases.hpp"
 #include "core/staff.hpp"
+#include "http/descriptor_limit.hpp"
 #include "http/server.hpp"
 #include "realtime/broadcasting_auth.hpp"
 #include "realtime/realtime_server.hpp"
@@ -115,6 +116,7 @@ int run_service(int argc, const char* const argv[]) {
     auto mailer = make_mailer(settings);
     auth::RateLimiter limiter;
     AppContext context{database, *mailer, limiter, settings.public_url};
+    context.token_idle_time = std::chrono::days(settings.token_idle_days);
     realtime::RealtimeServer realtime(realtime_options(settings));
     context.publish = [&realtime](const auto& channels, const auto& event, const auto& payload,
                                   const auto& except_socket_id) {
@@ -122,6 +124,13 @@ int run_service(int argc, const char* const argv[]) {
     };
 
     http::ServerOptions options;
+    const uint64_t descriptors = http::raise_descriptor_limit();
+    options.max_connections = http::connection_ceiling(settings.max_connections, descriptors);
+    if (settings.max_connections && *settings.max_connections > options.max_connections)
+      spdlog::warn("at most {} connections fit under the descriptor limit of {}",
+                   options.max_connections, descriptors);
+    spdlog::info("up to {} open connections (descriptor limit {})", options.max_connections,
+                 descriptors);
     options.host = settings.listen_host;
     options.port = settings.listen_port;
     options.threads = settings.threads;

@@ -61,6 +61,7 @@ std::string usage_text() {
          "                    [--mail-from ADDRESS] [--threads N]\n"
          "                    [--realtime-app-id ID] [--realtime-key KEY]\n"
          "                    [--realtime-activity-timeout SECONDS]\n"
+         "                    [--max-connections N] [--token-idle-days DAYS]\n"
          "       tovu-service [--data-dir DIR] staff add EMAIL [NAME]   (password on stdin)\n"
          "       tovu-service [--data-dir DIR] release add VERSION TARGET PACKAGE SIGNATURE_FILE\n"
          "                    [--deb DEB DEB_SIGNATURE_FILE] [--notes TEXT] [--critical] "
@@ -69,7 +70,7 @@ std::string usage_text() {
          "environment fallbacks: TOVU_LISTEN, TOVU_DATA_DIR, TOVU_WEB_ROOT,\n"
          "  TOVU_ALLOWED_ORIGINS (comma separated), TOVU_PUBLIC_URL, TOVU_SMTP_URL,\n"
          "  TOVU_MAIL_FROM, TOVU_THREADS, TOVU_REALTIME_APP_ID, TOVU_REALTIME_KEY,\n"
-         "  TOVU_REALTIME_ACTIVITY_TIMEOUT\n";
+         "  TOVU_REALTIME_ACTIVITY_TIMEOUT, TOVU_MAX_CONNECTIONS, TOVU_TOKEN_IDLE_DAYS\n";
 }
 
 Settings parse_settings(int argc, const char* const argv[]) {
@@ -97,6 +98,10 @@ Settings parse_settings(int argc, const char* const argv[]) {
     settings.realtime_key = *value;
   if (auto value = environment("TOVU_REALTIME_ACTIVITY_TIMEOUT"))
     settings.realtime_activity_timeout = parse_number<unsigned>(*value, "activity timeout");
+  if (auto value = environment("TOVU_MAX_CONNECTIONS"))
+    settings.max_connections = parse_number<size_t>(*value, "connection count");
+  if (auto value = environment("TOVU_TOKEN_IDLE_DAYS"))
+    settings.token_idle_days = parse_number<unsigned>(*value, "token idle days");
 
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -132,6 +137,10 @@ Settings parse_settings(int argc, const char* const argv[]) {
       settings.realtime_key = std::string(value());
     } else if (arg == "--realtime-activity-timeout") {
       settings.realtime_activity_timeout = parse_number<unsigned>(value(), "activity timeout");
+    } else if (arg == "--max-connections") {
+      settings.max_connections = parse_number<size_t>(value(), "connection count");
+    } else if (arg == "--token-idle-days") {
+      settings.token_idle_days = parse_number<unsigned>(value(), "token idle days");
     } else if (arg.starts_with("--")) {
       throw std::invalid_argument("unknown option " + std::string(arg));
     } else {
@@ -150,6 +159,10 @@ Settings parse_settings(int argc, const char* const argv[]) {
     throw std::invalid_argument("the realtime app id holds letters and digits only");
   if (settings.realtime_activity_timeout == 0)
     throw std::invalid_argument("the realtime activity timeout is at least 1 second");
+  if (settings.max_connections == size_t{0})
+    throw std::invalid_argument("the connection count is at least 1");
+  if (settings.token_idle_days == 0)
+    throw std::invalid_argument("tokens stay valid at least 1 day");
   return settings;
 }
 

@@ -26,6 +26,10 @@ struct Settings {
   std::string realtime_app_id = "tovu";
   std::string realtime_key = kDefaultRealtimeKey;
   unsigned realtime_activity_timeout = 120;  // seconds of silence before a client is pinged
+  // Open connections at most; by default, and never more than, the descriptor limit less a
+  // reserve (see http::connection_ceiling).
+  std::optional<size_t> max_connections;
+  unsigned token_idle_days = 90;     // a sign-in token unused this long stops working
   std::vector<std::string> command;  // positional words: a subcommand such as "staff add EMAIL"
 };
 

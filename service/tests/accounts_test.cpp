@@ -118,6 +118,45 @@ TEST_F(AccountsTest, PreferencesAreValidatedAndKept) {
   EXPECT_EQ(api_.get("/auth/me", ana.token).json()["preferences"]["desktop_theme"], "dark");
 }
 
+// A token's last use is written at most hourly; a token unused for the idle span stops working.
+TEST_F(AccountsTest, TokensRecordTheirUseAndExpireAfterDaysUnused) {
+  const SignedIn ana = sign_up(api_, "ana@example.com");
+  const auto last_used = [&] {
+    return sql_value(service_.data_dir(),
+                     "SELECT last_used_at FROM access_tokens WHERE id = "
+                     "(SELECT MAX(id) FROM access_tokens)");
+  };
+  const auto set_last_used = [&](const std::string& ago) {
+    run_sql(service_.data_dir(),
+            "UPDATE access_tokens SET last_used_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now', '" +
+                ago + "') WHERE id = (SELECT MAX(id) FROM access_tokens)");
+  };
+  ASSERT_EQ(api_.get("/user-language", ana.token).status, 200);
+  const auto first_use = last_used();
+  ASSERT_TRUE(first_use.has_value());
+
+  set_last_used("-30 minutes");
+  const auto half_hour_ago = last_used();
+  EXPECT_EQ(api_.get("/user-language", ana.token).status, 200);
+  EXPECT_EQ(last_used(), half_hour_ago);  // not written again within the hour
+
+  set_last_used("-89 days");
+  EXPECT_EQ(api_.get("/user-language", ana.token).status, 200);
+  EXPECT_GT(*last_used(), *first_use);  // renewed
+
+  set_last_used("-91 days");
+  EXPECT_EQ(api_.get("/user-language", ana.token).status, 401);
+  EXPECT_EQ(sql_value(service_.data_dir(), "SELECT COUNT(*) FROM access_tokens"), "0");
+
+  ServiceProcess strict({"--token-idle-days", "10"});
+  const Api strict_api(strict);
+  const SignedIn bia = sign_up(strict_api, "bia@example.com");
+  run_sql(strict.data_dir(),
+          "UPDATE access_tokens SET created_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now', '-11 "
+          "days'), last_used_at = NULL");
+  EXPECT_EQ(strict_api.get("/user-language", bia.token).status, 401);
+}
+
 TEST_F(AccountsTest, BadRequestsGetTheContractAnswersAndServiceGoesOn) {
   const SignedIn ana = sign_up(api_, "ana@example.com");
   const std::string base = service_.base_url() + "/api";

@@ -2,9 +2,15 @@
 #include <fstream>
 #include <sstream>
 
+#include <thread>
+
+#include "http/bounded_json.hpp"
 #include "http/http_error.hpp"
 #include "http/multipart.hpp"
 #include "http/pipeline.hpp"
+#include "http/server.hpp"
+#include "http/text_rules.hpp"
+#include "http_client.hpp"
 #include "service_process.hpp"
 
 namespace tovu::http {
@@ -108,6 +114,91 @@ TEST(MethodOverride, PostCarriesTheRealMethod) {
     if (c.status == 200)
       EXPECT_EQ(response.body, c.expected);
   }
+}
+
+TEST(BoundedJson, RefusesDepthPastTheBoundAndNumbersNoDoubleHolds) {
+  using Kind = JsonFault::Kind;
+  struct Case {
+    std::string text;
+    std::optional<Kind> fault;
+    std::string field;
+  };
+  const auto arrays = [](size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+  };
+  const std::vector<Case> cases = {
+      {R"({"a":1,"b":[true,null,"x"],"c":{"d":1.5}})", std::nullopt, ""},
+      {arrays(kMaxJsonDepth), std::nullopt, ""},
+      {arrays(kMaxJsonDepth + 1), Kind::too_deep, ""},
+      {R"({"ok":1,"deep":)" + arrays(kMaxJsonDepth) + "}", Kind::too_deep, "deep"},
+      {R"({"n":1e400})", Kind::number_out_of_range, "n"},
+      {R"({"n":-)" + std::string(400, '9') + "}", Kind::number_out_of_range, "n"},
+      {"1e400", Kind::number_out_of_range, ""},
+      {R"({"a":1,})", Kind::syntax, "a"},
+      {"{} {}", Kind::syntax, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 80));
+    const ParsedJson parsed = parse_bounded_json(c.text);
+    ASSERT_EQ(parsed.fault.has_value(), c.fault.has_value());
+    if (c.fault) {
+      EXPECT_EQ(parsed.fault->kind, *c.fault);
+      EXPECT_EQ(parsed.fault->field, c.field);
+      EXPECT_TRUE(parsed.value.is_null());
+    } else {
+      EXPECT_EQ(parsed.value, nlohmann::json::parse(c.text));
+    }
+  }
+}
+
+TEST(TextRules, BoundCharactersAndRefuseControls) {
+  struct Case {
+    std::string text;
+    TextRule rule;
+    bool kept;
+  };
+  std::string accented;
+  for (int i = 0; i < 255; ++i)
+    accented += "é";  // 510 bytes, 255 characters
+  const std::vector<Case> cases = {
+      {"Ana Souza", text_rule::kLine, true},
+      {accented, text_rule::kLine, true},
+      {accented + "é", text_rule::kLine, false},
+      {std::string("a\0b", 3), text_rule::kLine, false},
+      {"a\x7f", text_rule::kLine, false},
+      {"a\xc2\x85", text_rule::kLine, false},  // U+0085, a C1 control
+      {"a\tb", text_rule::kLine, false},
+      {"linha 1\r\nlinha 2\tfim", text_rule::kParagraph, true},
+      {std::string("a\0b", 3), text_rule::kParagraph, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 20));
+    const auto fault = text_rule_fault(c.text, c.rule, "name");
+    EXPECT_EQ(!fault.has_value(), c.kept);
+    if (fault)
+      EXPECT_NE(fault->find("name"), std::string::npos);
+  }
+}
+
+// An answer that cannot be put on the wire becomes a 500 for that request; the server goes on.
+TEST(ServerFailures, AnAnswerThatCannotBeWrittenEndsOnlyItsRequest) {
+  Router router;
+  router.get("/fine", [](Request&) { return Response::json({{"ok", true}}); });
+  router.get("/unwritable", [](Request&) {
+    Response response = Response::json({{"ok", true}});
+    response.headers.set("X-Long", std::string(70'000, 'a'));  // over HTTP's field size
+    return response;
+  });
+  ServerOptions options;
+  options.port = 0;
+  options.threads = 2;
+  Server server(options, std::move(router));
+  std::thread serving([&] { server.run(); });
+  const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+  EXPECT_EQ(tovu::testing::http_request("GET", base + "/unwritable").status, 500);
+  EXPECT_EQ(tovu::testing::http_request("GET", base + "/fine").status, 200);
+  server.stop();
+  serving.join();
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "realtime/channel_name.hpp"
 #include "auth/channel_rules.hpp"
+#include "realtime/channel_name.hpp"
 #include "realtime/client_session.hpp"
 #include "realtime/core_events.hpp"
 #include "realtime/events_api.hpp"
@@ -312,6 +312,56 @@ TEST(RealtimeWebSocketCodec, AssemblesFragmentedMessages) {
   const auto close = fresh.push({ws::Opcode::close, true, std::string("\x03\xe8", 2)});
   EXPECT_EQ(close.kind, Kind::close);
   EXPECT_EQ(close.close_code, 1000);
+}
+
+TEST(RealtimeWebSocketCodec, RefusesTextThatIsNotUtf8AndCloseCodesNoPeerSends) {
+  using Kind = ws::MessageAssembler::Message::Kind;
+  const auto close_frame = [](uint16_t code, std::string reason = "") {
+    return ws::Frame{
+        ws::Opcode::close, true,
+        std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)} + reason};
+  };
+  struct Case {
+    std::string name;
+    std::vector<ws::Frame> frames;
+    Kind kind;  // of the last message
+    uint16_t close_code;
+  };
+  const std::vector<Case> cases = {
+      {"text", {{ws::Opcode::text, true, "olá"}}, Kind::text, 0},
+      {"a character split over two frames",
+       {{ws::Opcode::text, false, "ol\xc3"}, {ws::Opcode::continuation, true, "\xa1"}},
+       Kind::text,
+       0},
+      {"a stray continuation byte", {{ws::Opcode::text, true, "a\x80"}}, Kind::error, 1007},
+      {"a truncated character", {{ws::Opcode::text, true, "ol\xc3"}}, Kind::error, 1007},
+      {"an encoded surrogate", {{ws::Opcode::text, true, "\xed\xa0\x80"}}, Kind::error, 1007},
+      {"an overlong encoding", {{ws::Opcode::text, true, "\xc0\xaf"}}, Kind::error, 1007},
+      {"binary is not checked", {{ws::Opcode::binary, true, "\xff"}}, Kind::binary, 0},
+      {"close 1000", {close_frame(1000)}, Kind::close, 1000},
+      {"close 1001 with a reason", {close_frame(1001, "até logo")}, Kind::close, 1001},
+      {"close 3000", {close_frame(3000)}, Kind::close, 3000},
+      {"close 4999", {close_frame(4999)}, Kind::close, 4999},
+      {"close without a code", {{ws::Opcode::close, true, ""}}, Kind::close, 1005},
+      {"close 0", {close_frame(0)}, Kind::error, 1002},
+      {"close 999", {close_frame(999)}, Kind::error, 1002},
+      {"close 1004", {close_frame(1004)}, Kind::error, 1002},
+      {"close 1005", {close_frame(1005)}, Kind::error, 1002},
+      {"close 1006", {close_frame(1006)}, Kind::error, 1002},
+      {"close 1015", {close_frame(1015)}, Kind::error, 1002},
+      {"close 2999", {close_frame(2999)}, Kind::error, 1002},
+      {"close 5000", {close_frame(5000)}, Kind::error, 1002},
+      {"close with a reason not in UTF-8", {close_frame(1000, "\xff")}, Kind::error, 1007},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ws::MessageAssembler assembler(100);
+    ws::MessageAssembler::Message last;
+    for (const auto& frame : c.frames)
+      last = assembler.push(frame);
+    EXPECT_EQ(last.kind, c.kind);
+    EXPECT_EQ(last.close_code, c.close_code);
+  }
 }
 
 // A session's surroundings, recorded.

@@ -53,6 +53,25 @@ TEST_F(RecoveryTest, PasswordResetEndToEnd) {
             404);
 }
 
+TEST_F(RecoveryTest, ResetTakesOnlyPasswordsThatSignUpTakes) {
+  sign_up(api_, "ana@example.com");
+  api_.post("/auth/reset-password", {{"email", "ana@example.com"}});
+  const std::string code = find_in(latest_mail(service_.data_dir()), R"(senha é: ([A-Z0-9]{6}))");
+  ASSERT_EQ(code.size(), 6u);
+  for (const std::string password : {"abc1", "seis66", "abcdefgh", "12345678", ""}) {
+    SCOPED_TRACE(password);
+    auto refused = api_.post("/auth/change-password",
+                             {{"token_reset_password", code}, {"password", password}});
+    ASSERT_EQ(refused.status, 422);
+    EXPECT_EQ(refused.json()["errors"]["password"][0],
+              "A senha deve ter ao menos 8 caracteres, com letras e números.");
+  }
+  EXPECT_EQ(
+      api_.post("/auth/change-password", {{"token_reset_password", code}, {"password", "abcdefg1"}})
+          .status,
+      200);
+}
+
 TEST_F(RecoveryTest, ExpiredResetCodeAnswers410) {
   sign_up(api_, "ana@example.com");
   api_.post("/auth/reset-password", {{"email", "ana@example.com"}});

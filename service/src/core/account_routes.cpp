@@ -1,9 +1,9 @@
 #include "core/account_routes.hpp"
 
-#include <algorithm>
 #include <chrono>
 
 #include "auth/crypto.hpp"
+#include "auth/password_rule.hpp"
 #include "auth/session.hpp"
 #include "core/account_mail.hpp"
 #include "core/invitations.hpp"
@@ -28,11 +28,6 @@ namespace {
 constexpr auto kCodeLifetime = std::chrono::seconds(10min);
 constexpr auto kLinkLifetime = std::chrono::seconds(24h);
 
-bool has_letter_and_digit(const std::string& text) {
-  return std::any_of(text.begin(), text.end(), ::isalpha) &&
-         std::any_of(text.begin(), text.end(), ::isdigit);
-}
-
 // A fresh six-digit code and a one-time sign-in link, mailed to the user's address.
 void send_verification(AppContext& context, db::Connection& db, int64_t user_id,
                        const std::string& lang) {
@@ -51,18 +46,17 @@ Response sign_up(AppContext& context, Request& request) {
   BodyFields fields(request.json_body());
   const std::string lang = request_language(request, fields.raw());
   const std::string name = fields.text("name", "O nome é obrigatório.");
-  const std::string email = normalise_email(fields.text("email", "O e-mail é obrigatório."));
-  const std::string password = fields.text("password", "A senha é obrigatória.");
+  const std::string email = fields.email("email", "O e-mail é obrigatório.");
+  const std::string password =
+      fields.text("password", "A senha é obrigatória.", http::text_rule::kSecret);
   const auto invitation = fields.optional_text("token");
   const auto phone = fields.optional_text("phone");
-  if (!email.empty() && !is_valid_email(email))
-    fields.reject("email", "E-mail inválido.");
   if (!invitation && (!phone || phone->empty()))
     fields.reject("phone", "O telefone é obrigatório.");
   if (phone && !phone->empty() && !is_valid_phone(*phone))
     fields.reject("phone", "Telefone inválido.");
-  if (!password.empty() && (password.size() < 8 || !has_letter_and_digit(password)))
-    fields.reject("password", "A senha deve ter ao menos 8 caracteres, com letras e números.");
+  if (!password.empty() && !auth::meets_password_rule(password))
+    fields.reject("password", auth::kPasswordRuleMessage);
   fields.check();
 
   auto& db = context.db();
@@ -107,8 +101,9 @@ Response sign_up(AppContext& context, Request& request) {
 
 Response sign_in(AppContext& context, Request& request) {
   BodyFields fields(request.json_body());
-  const std::string email = normalise_email(fields.text("email", "O e-mail é obrigatório."));
-  const std::string password = fields.text("password", "A senha é obrigatória.");
+  const std::string email = fields.email("email", "O e-mail é obrigatório.");
+  const std::string password =
+      fields.text("password", "A senha é obrigatória.", http::text_rule::kSecret);
   const auto invitation = fields.optional_text("invite");
   fields.check();
   limit_or_throw(context, "sign-in-ip:" + request.remote_address, 60, 5min);
@@ -243,9 +238,7 @@ Response change_email(AppContext& context, Request& request) {
   const auto caller = auth::require_user(context, request);
   limit_or_throw(context, "verification:" + std::to_string(caller.id), 5, 10min);
   BodyFields fields(request.json_body());
-  const std::string email = normalise_email(fields.text("email", "O e-mail é obrigatório."));
-  if (!email.empty() && !is_valid_email(email))
-    fields.reject("email", "E-mail inválido.");
+  const std::string email = fields.email("email", "O e-mail é obrigatório.");
   fields.check();
   auto& db = context.db();
   auto tx = db.transaction();

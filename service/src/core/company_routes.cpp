@@ -209,8 +209,8 @@ Response create_company(AppContext& context, Request& request) {
   const auto caller = auth::authenticate(context, request);
   BodyFields fields(request.json_body());
   std::string name = fields.text("name", "O nome da empresa é obrigatório.");
-  const auto description = fields.optional_text("description");
-  const auto photo = fields.optional_text("photo");
+  const auto description = fields.optional_text("description", http::text_rule::kParagraph);
+  const auto photo = fields.optional_text("photo", http::TextRule{2'048});
   if (name.size() > 120)
     fields.reject("name", "O nome deve ter no máximo 120 caracteres.");
   json links = fields.raw().value("links", json::array());

@@ -5,6 +5,7 @@
 #include "core/invitations.hpp"
 #include "db/clock.hpp"
 #include "http/body_fields.hpp"
+#include "http/bounded_json.hpp"
 #include "http/http_error.hpp"
 
 namespace tovu::core {
@@ -99,7 +100,9 @@ Response get_layout(AppContext& context, Request& request) {
   auto row = context.db().query_one(
       "SELECT layout FROM enterprise_preferences WHERE enterprise_id = ? AND user_id = ?",
       {company.id, caller.user.id});
-  json layout = row ? json::parse(row->text("layout")) : json::object();
+  json layout = row ? http::parse_bounded_json(row->text("layout")).value : json::object();
+  if (!layout.is_object())
+    layout = json::object();
   return Response::json({{"data", layout}});
 }
 

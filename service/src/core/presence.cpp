@@ -3,6 +3,7 @@
 #include "auth/session.hpp"
 #include "db/clock.hpp"
 #include "http/body_fields.hpp"
+#include "http/bounded_json.hpp"
 #include "http/http_error.hpp"
 
 namespace tovu::core {
@@ -159,8 +160,11 @@ json notification_preferences(db::Connection& db, int64_t user_id) {
   json merged = kDefaultNotifications;
   auto row = db.query_one(
       "SELECT notifications FROM user_notification_preferences WHERE user_id = ?", {user_id});
-  if (row)
-    merged.merge_patch(json::parse(row->text("notifications")));
+  if (row) {
+    const json stored = http::parse_bounded_json(row->text("notifications")).value;
+    if (stored.is_object())
+      merged.merge_patch(stored);
+  }
   return merged;
 }
 

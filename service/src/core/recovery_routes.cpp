@@ -1,6 +1,7 @@
 #include <chrono>
 
 #include "auth/crypto.hpp"
+#include "auth/password_rule.hpp"
 #include "core/account_mail.hpp"
 #include "core/account_routes.hpp"
 #include "core/one_time_codes.hpp"
@@ -32,7 +33,7 @@ std::string upper(std::string text) {
 // The same answer whether or not the address has an account.
 Response request_reset(AppContext& context, Request& request) {
   BodyFields fields(request.json_body());
-  const std::string email = normalise_email(fields.text("email", "O e-mail é obrigatório."));
+  const std::string email = fields.email("email", "O e-mail é obrigatório.");
   fields.check();
   limit_or_throw(context, "reset-ip:" + request.remote_address, 20, 15min);
   limit_or_throw(context, "reset:" + email, 5, 15min);
@@ -71,9 +72,10 @@ Response validate_reset(AppContext& context, Request& request) {
 
 Response change_password(AppContext& context, Request& request) {
   BodyFields fields(request.json_body());
-  const std::string password = fields.optional_text("password").value_or("");
-  if (password.size() < 6)
-    fields.reject("password", "A senha deve ter ao menos 6 caracteres.");
+  const std::string password =
+      fields.optional_text("password", http::text_rule::kSecret).value_or("");
+  if (!fields.has_error("password") && !auth::meets_password_rule(password))
+    fields.reject("password", auth::kPasswordRuleMessage);
   const CodeCheck check = reset_code(context, request, fields);
   const std::string hash = auth::hash_password(password);
   auto& db = context.db();
@@ -98,7 +100,7 @@ bool recovery_window_passed(const db::Row& user) {
 
 Response request_recovery(AppContext& context, Request& request) {
   BodyFields fields(request.json_body());
-  const std::string email = normalise_email(fields.text("email", "O e-mail é obrigatório."));
+  const std::string email = fields.email("email", "O e-mail é obrigatório.");
   fields.check();
   limit_or_throw(context, "recovery:" + email, 5, 15min);
   auto& db = context.db();
@@ -124,16 +126,16 @@ struct RecoveryTarget {
 // unknown account, 410 for an expired code or a passed recovery window, 400 for an active account.
 RecoveryTarget check_recovery(AppContext& context, Request& request) {
   BodyFields fields(request.json_body());
-  const auto email = fields.optional_text("email");
+  const auto email = fields.optional_email("email");
   const auto uuid = fields.optional_text("uuid");
   const std::string code = upper(fields.text("token", "O código é obrigatório."));
-  if (!email && !uuid)
+  if (!email && !uuid && !fields.has_error("email"))
     fields.reject("email", "O e-mail é obrigatório.");
   fields.check();
   limit_or_throw(context, "recover-code:" + request.remote_address, 30, 15min);
   auto& db = context.db();
   auto user = email
-                  ? account_in_deletion(db, normalise_email(*email))
+                  ? account_in_deletion(db, *email)
                   : db.query_one("SELECT id, uuid, deleted_at FROM users WHERE uuid = ?", {*uuid});
   if (!user)
     throw HttpError(403, "Código inválido.");

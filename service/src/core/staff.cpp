@@ -30,8 +30,9 @@ json staff_json(const StaffMember& staff) {
 
 Response staff_login(AppContext& context, Request& request) {
   BodyFields fields(request.json_body());
-  const std::string email = normalise_email(fields.text("email", "O e-mail é obrigatório."));
-  const std::string password = fields.text("password", "A senha é obrigatória.");
+  const std::string email = fields.email("email", "O e-mail é obrigatório.");
+  const std::string password =
+      fields.text("password", "A senha é obrigatória.", http::text_rule::kSecret);
   fields.check();
   limit_or_throw(context, "staff-ip:" + request.remote_address, 30, 15min);
   limit_or_throw(context, "staff:" + email, 10, 15min);

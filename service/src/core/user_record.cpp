@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <regex>
 
+#include "http/bounded_json.hpp"
+
 namespace tovu::core {
 
 namespace {
@@ -78,8 +80,8 @@ nlohmann::json company_record(const db::Row& row, std::optional<int64_t> default
   const std::string name = row.text("name");
   nlohmann::json links = nlohmann::json::array();
   if (auto text = row.optional_text("links")) {
-    links = nlohmann::json::parse(*text, nullptr, false);
-    if (links.is_discarded())
+    links = http::parse_bounded_json(*text).value;
+    if (!links.is_array())
       links = nlohmann::json::array();
   }
   const auto photo = nullable(row, "photo");
@@ -100,18 +102,6 @@ nlohmann::json role_record(const std::optional<std::string>& role) {
   if (!role)
     return nullptr;
   return {{"role_name", *role}, {"name", *role}};
-}
-
-std::string normalise_email(std::string email) {
-  email.erase(0, email.find_first_not_of(" \t"));
-  email.erase(email.find_last_not_of(" \t") + 1);
-  std::transform(email.begin(), email.end(), email.begin(), ::tolower);
-  return email;
-}
-
-bool is_valid_email(const std::string& email) {
-  static const std::regex pattern(R"(^[^\s@]+@[^\s@]+\.[^\s@]+$)");
-  return email.size() <= 254 && std::regex_match(email, pattern);
 }
 
 bool is_valid_phone(const std::string& phone) {

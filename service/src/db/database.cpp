@@ -126,6 +126,10 @@ void Connection::exec_script(std::string_view sql) {
   }
 }
 
+bool Connection::in_transaction() const {
+  return sqlite3_get_autocommit(handle_) == 0;
+}
+
 Connection::Prepared& Connection::prepare(std::string_view sql) {
   auto found = statements_.find(sql);
   if (found != statements_.end()) {

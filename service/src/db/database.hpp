@@ -80,6 +80,8 @@ class Connection {
   std::optional<Row> query_one(std::string_view sql, const std::vector<Value>& params = {});
   int64_t last_insert_id() const;
   bool table_exists(std::string_view table);
+  // Whether a transaction is open on this connection.
+  bool in_transaction() const;
   Transaction transaction() { return Transaction(*this); }
   ReadTransaction read_transaction() { return ReadTransaction(*this); }
 

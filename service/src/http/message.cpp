@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <stdexcept>
 
+#include "http/bounded_json.hpp"
 #include "http/http_error.hpp"
 
 namespace tovu::http {
@@ -109,11 +110,22 @@ const std::string& Request::param(std::string_view name) const {
 nlohmann::json Request::json_body() const {
   if (body.empty())
     return nlohmann::json::object();
-  try {
-    return nlohmann::json::parse(body);
-  } catch (const nlohmann::json::parse_error&) {
-    throw HttpError(400, "Corpo da requisição inválido.", "invalid_json");
+  ParsedJson parsed = parse_bounded_json(body);
+  if (!parsed.fault)
+    return std::move(parsed.value);
+  const std::string field = parsed.fault->field.empty() ? "body" : parsed.fault->field;
+  switch (parsed.fault->kind) {
+    case JsonFault::Kind::too_deep:
+      throw unprocessable(
+          "Os dados enviados são inválidos.",
+          {{field, "Aninhamento além de " + std::to_string(kMaxJsonDepth) + " níveis."}});
+    case JsonFault::Kind::number_out_of_range:
+      throw unprocessable("Os dados enviados são inválidos.",
+                          {{field, "Número fora do intervalo aceito."}});
+    case JsonFault::Kind::syntax:
+      break;
   }
+  throw HttpError(400, "Corpo da requisição inválido.", "invalid_json");
 }
 
 Response Response::json(int status, const nlohmann::json& value) {

@@ -37,7 +37,8 @@ struct Request {
   std::optional<std::string> query(std::string_view key) const;
   // A path parameter the route declared; throws std::out_of_range for an undeclared one.
   const std::string& param(std::string_view name) const;
-  // The body as JSON; throws HttpError 400 when it is not valid JSON.
+  // The body as JSON; throws HttpError 400 when it is not valid JSON, 422 naming the top-level
+  // member when it nests deeper than kMaxJsonDepth or holds a number no double can carry.
   nlohmann::json json_body() const;
 };
 

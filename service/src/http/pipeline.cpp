@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "http/bounded_json.hpp"
 #include "http/http_error.hpp"
 
 namespace tovu::http {
@@ -21,7 +22,7 @@ void apply_method_override(Request& request) {
     return;
   std::optional<std::string> wanted = request.query("_method");
   if (!wanted && request.body.find("\"_method\"") != std::string::npos) {
-    auto body = nlohmann::json::parse(request.body, nullptr, false);
+    const auto body = parse_bounded_json(request.body).value;
     if (body.is_object() && body.contains("_method") && body["_method"].is_string())
       wanted = body["_method"].get<std::string>();
   }

@@ -59,7 +59,10 @@ Router::Match Router::find(Request& request) const {
     }
     if (!fits)
       continue;
-    if (route.method != request.method) {
+    // HEAD is answered by the GET route; the server leaves the body out.
+    const bool method_fits =
+        route.method == request.method || (request.method == "HEAD" && route.method == "GET");
+    if (!method_fits) {
       match.path_known = true;
       continue;
     }

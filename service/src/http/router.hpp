@@ -12,7 +12,8 @@ namespace tovu::http {
 using Handler = std::function<Response(Request&)>;
 
 // Maps a method and a path pattern such as "/api/enterprise/{uuid}/uuid" to a handler.
-// Literal segments win over parameters, so "/api/user/email" beats "/api/user/{id}".
+// Literal segments win over parameters, so "/api/user/email" beats "/api/user/{id}". HEAD
+// requests find the GET routes.
 class Router {
  public:
   void add(std::string_view method, std::string_view pattern, Handler handler);

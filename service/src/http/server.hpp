@@ -30,16 +30,21 @@ struct ServerOptions {
   uint16_t port = 8787;  // 0 picks a free port
   unsigned threads = 4;
   size_t body_limit = 32 * 1024 * 1024;
+  // The request line and header fields together, and likewise a chunked body's trailer.
+  uint32_t header_limit = 16 * 1024;
+  // Open connections, upgraded ones included; see connection_ceiling().
+  size_t max_connections = 1000;
   std::chrono::seconds request_timeout{30};
   std::optional<std::filesystem::path> web_root;
   std::vector<std::string> allowed_origins;
   std::vector<UpgradeRoute> upgrades;
 };
 
-// The HTTP/1.1 server: keep-alive connections, body and time limits, CORS, the contract's
-// failure answers, an access log without query strings (they may carry codes and tokens),
-// the built web client for every path outside /api, and upgrade requests on the upgrade routes
-// handed over to their handlers.
+// The HTTP/1.1 server: keep-alive connections, header, body, time and connection limits, strict
+// message framing (RFC 9112), CORS, the contract's failure answers, an access log without query
+// strings (they may carry codes and tokens), the built web client for every path outside /api,
+// and upgrade requests on the upgrade routes handed over to their handlers. Whatever goes wrong
+// on one connection ends that connection only.
 class Server {
  public:
   Server(ServerOptions options, Router router);

@@ -73,8 +73,10 @@ std::optional<Response> StaticFiles::serve(const Request& request) const {
     return std::nullopt;
   std::filesystem::path relative;
   for (std::string_view part : split_path(request.path)) {
-    // Never step outside the web root, and never serve hidden files other than .well-known.
-    if (part == ".." || part == "." || part.find('\0') != std::string_view::npos)
+    // Never step outside the web root, and never serve hidden files (build records such as
+    // .vite/manifest.json) other than .well-known.
+    const bool hidden = part.starts_with('.') && part != ".well-known";
+    if (hidden || part.find('\0') != std::string_view::npos)
       throw HttpError(404, "Não encontrado.");
     relative /= std::string(part);
   }

@@ -1,5 +1,6 @@
 #include "realtime/client_session.hpp"
 
+#include "http/bounded_json.hpp"
 #include "realtime/protocol_messages.hpp"
 #include "realtime/signature.hpp"
 
@@ -15,8 +16,8 @@ Json data_object(const Json& message) {
   if (data == message.end())
     return Json::object();
   if (data->is_string()) {
-    Json parsed = Json::parse(data->get_ref<const std::string&>(), nullptr, false);
-    return parsed.is_discarded() ? Json::object() : parsed;
+    Json parsed = http::parse_bounded_json(data->get_ref<const std::string&>()).value;
+    return parsed.is_null() ? Json::object() : parsed;
   }
   return *data;
 }
@@ -58,8 +59,8 @@ void ClientSession::open() {
 void ClientSession::on_text(std::string_view text, std::chrono::steady_clock::time_point now) {
   if (closed_)
     return;
-  const Json message = Json::parse(text, nullptr, false);
-  if (message.is_discarded() || !message.is_object())
+  const Json message = http::parse_bounded_json(text).value;
+  if (!message.is_object())
     return port_.send(message::error(std::nullopt, "Invalid JSON message"));
   const std::string event = string_field(message, "event");
   if (event.empty())
@@ -106,7 +107,7 @@ void ClientSession::subscribe(const Json& data) {
                                  401, code::kUnauthorised);
     }
     if (kind == ChannelKind::presence_channel) {
-      const Json parsed = Json::parse(channel_data, nullptr, false);
+      const Json parsed = http::parse_bounded_json(channel_data).value;
       if (!parsed.is_object() || !parsed.contains("user_id"))
         return refuse_subscription(channel, "AuthError", "channel_data needs a user_id", 400);
       user_id = user_id_text(parsed["user_id"]);

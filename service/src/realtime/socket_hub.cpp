@@ -36,6 +36,15 @@ namespace {
 
 class Connection;
 
+// The reason sent with a close for a client's fault.
+std::string_view close_reason(uint16_t code) {
+  if (code == ws::kCloseTooBig)
+    return "Message too big";
+  if (code == ws::kCloseInvalidPayload)
+    return "Text is not valid UTF-8";
+  return "Protocol error";
+}
+
 // One event encoded for each of its channels, shared by every shard that delivers it.
 struct Delivery {
   std::vector<std::pair<std::string, FramePtr>> frames;
@@ -137,10 +146,12 @@ namespace {
 
 class Connection final : public std::enable_shared_from_this<Connection>, private SessionPort {
  public:
-  Connection(SocketHub::Impl& hub, Shard& shard, tcp::socket socket, uint64_t serial)
+  Connection(SocketHub::Impl& hub, Shard& shard, tcp::socket socket, http::ConnectionSlot slot,
+             uint64_t serial)
       : hub_(hub),
         shard_(shard),
         socket_(std::move(socket)),
+        slot_(std::move(slot)),
         timer_(shard.strand),
         serial_(serial),
         assembler_(hub.options.max_message_bytes),
@@ -291,7 +302,14 @@ class Connection final : public std::enable_shared_from_this<Connection>, privat
         break;
       if (read_error)
         return finish();
-      consume(std::string_view(shard_.read_buffer.data(), got));
+      try {
+        consume(std::string_view(shard_.read_buffer.data(), got));
+      } catch (const std::exception& error) {
+        // A fault in handling one client's message ends that client's connection only.
+        spdlog::error("realtime connection failed: {}", error.what());
+        begin_close(ws::kCloseInternalError, "Internal error");
+        break;
+      }
       if (got < shard_.read_buffer.size())
         break;
     }
@@ -314,8 +332,7 @@ class Connection final : public std::enable_shared_from_this<Connection>, privat
       if (decoded.status == ws::DecodeResult::Status::need_more)
         break;
       if (decoded.status == ws::DecodeResult::Status::error) {
-        begin_close(decoded.close_code,
-                    decoded.close_code == ws::kCloseTooBig ? "Message too big" : "Protocol error");
+        begin_close(decoded.close_code, close_reason(decoded.close_code));
         offset = input.size();
         break;
       }
@@ -352,7 +369,7 @@ class Connection final : public std::enable_shared_from_this<Connection>, privat
           return finish();  // the answer to our close
         return begin_close(ws::kCloseNormal, "");
       case Kind::error:
-        return begin_close(message.close_code, "Protocol error");
+        return begin_close(message.close_code, close_reason(message.close_code));
     }
   }
 
@@ -425,6 +442,7 @@ class Connection final : public std::enable_shared_from_this<Connection>, privat
   SocketHub::Impl& hub_;
   Shard& shard_;
   tcp::socket socket_;
+  http::ConnectionSlot slot_;
   asio::steady_timer timer_;
   uint64_t timer_generation_ = 0;
   uint64_t serial_;
@@ -499,18 +517,18 @@ bool asks_for_websocket(const http::Request& request) {
 }
 
 // Answers a handshake that cannot go on, then drops the socket.
-void refuse_handshake(tcp::socket socket, int status, std::string_view reason,
+void refuse_handshake(http::UpgradedConnection connection, int status, std::string_view reason,
                       std::string_view extra_header = {}) {
   std::string text = "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason) + "\r\n";
   if (!extra_header.empty())
     text.append(extra_header).append("\r\n");
   text += "Content-Length: 0\r\nConnection: close\r\n\r\n";
-  auto state =
-      std::make_shared<std::pair<tcp::socket, std::string>>(std::move(socket), std::move(text));
-  asio::async_write(state->first, asio::buffer(state->second),
+  auto state = std::make_shared<std::pair<http::UpgradedConnection, std::string>>(
+      std::move(connection), std::move(text));
+  asio::async_write(state->first.socket, asio::buffer(state->second),
                     [state](boost::system::error_code, size_t) {
                       boost::system::error_code ignored;
-                      state->first.shutdown(tcp::socket::shutdown_both, ignored);
+                      state->first.socket.shutdown(tcp::socket::shutdown_both, ignored);
                     });
 }
 
@@ -531,10 +549,10 @@ size_t SocketHub::connection_count() const {
 void SocketHub::accept(http::Request& request, http::UpgradedConnection&& connection) {
   const std::string client_key = header_value(request, "Sec-WebSocket-Key");
   if (header_value(request, "Sec-WebSocket-Version") != "13")
-    return refuse_handshake(std::move(connection.socket), 426, "Upgrade Required",
+    return refuse_handshake(std::move(connection), 426, "Upgrade Required",
                             "Sec-WebSocket-Version: 13");
   if (client_key.empty() || !asks_for_websocket(request))
-    return refuse_handshake(std::move(connection.socket), 400, "Bad Request");
+    return refuse_handshake(std::move(connection), 400, "Bad Request");
 
   auto& context = asio::query(connection.socket.get_executor(), asio::execution::context);
   auto& io = static_cast<asio::io_context&>(context);
@@ -563,7 +581,7 @@ void SocketHub::accept(http::Request& request, http::UpgradedConnection&& connec
       ws::accept_key(client_key) + "\r\n\r\n";
   Shard& shard = *set.shards[impl_->next_shard++ % set.shards.size()];
   auto client = std::make_shared<Connection>(*impl_, shard, std::move(connection.socket),
-                                             impl_->next_serial++);
+                                             std::move(connection.slot), impl_->next_serial++);
   asio::post(shard.strand,
              [&shard, client, answer = std::move(answer), buffered = std::move(connection.buffered),
               refusal = std::move(refusal)]() mutable {

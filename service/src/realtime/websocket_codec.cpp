@@ -1,8 +1,11 @@
+#include <utility>
+
 #include "realtime/websocket_codec.hpp"
 
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 #include <array>
+#include <boost/beast/websocket/detail/utf8_checker.hpp>
 
 namespace tovu::realtime::ws {
 
@@ -16,6 +19,16 @@ bool is_control(Opcode opcode) {
 
 bool is_known(uint8_t opcode) {
   return opcode <= 0x2 || (opcode >= 0x8 && opcode <= 0xA);
+}
+
+// Codes a peer may put in a close frame (RFC 6455 7.4 and the IANA registry).
+bool is_sendable_close_code(uint16_t code) {
+  return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) ||
+         (code >= 3000 && code <= 4999);
+}
+
+bool is_utf8(std::string_view text) {
+  return boost::beast::websocket::detail::check_utf8(text.data(), text.size());
 }
 
 }  // namespace
@@ -136,6 +149,10 @@ MessageAssembler::Message MessageAssembler::push(Frame frame) {
       if (frame.payload.size() >= 2) {
         message.close_code = static_cast<uint16_t>((static_cast<uint8_t>(frame.payload[0]) << 8) |
                                                    static_cast<uint8_t>(frame.payload[1]));
+        if (!is_sendable_close_code(message.close_code))
+          return error(kCloseProtocolError);
+        if (!is_utf8(std::string_view(frame.payload).substr(2)))
+          return error(kCloseInvalidPayload);
       }
       return message;
     }
@@ -164,6 +181,8 @@ MessageAssembler::Message MessageAssembler::push(Frame frame) {
   message.kind = message_opcode_ == Opcode::text ? Kind::text : Kind::binary;
   message.payload = std::move(partial_);
   partial_.clear();
+  if (message.kind == Kind::text && !is_utf8(message.payload))
+    return error(kCloseInvalidPayload);
   return message;
 }
 

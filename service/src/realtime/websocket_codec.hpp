@@ -24,7 +24,9 @@ inline constexpr uint16_t kCloseNormal = 1000;
 inline constexpr uint16_t kCloseGoingAway = 1001;
 inline constexpr uint16_t kCloseProtocolError = 1002;
 inline constexpr uint16_t kCloseUnsupportedData = 1003;
+inline constexpr uint16_t kCloseInvalidPayload = 1007;
 inline constexpr uint16_t kCloseTooBig = 1009;
+inline constexpr uint16_t kCloseInternalError = 1011;
 
 // Sec-WebSocket-Accept for a client's Sec-WebSocket-Key.
 std::string accept_key(std::string_view client_key);
@@ -50,7 +52,10 @@ struct DecodeResult {
 // reserved bits and, for control frames, be final and at most 125 bytes.
 DecodeResult decode_frame(std::string_view input, size_t max_payload);
 
-// Joins fragmented data frames into messages and passes control frames through.
+// Joins fragmented data frames into messages and passes control frames through. A text message
+// that is not UTF-8 is an error with 1007; so is a close frame's reason. A close frame with a
+// code no endpoint may send (below 1000, 1004 to 1006, 1015 to 2999, 5000 and up) is an error
+// with 1002.
 class MessageAssembler {
  public:
   explicit MessageAssembler(size_t max_message) : max_message_(max_message) {}

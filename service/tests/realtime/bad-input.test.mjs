@@ -39,6 +39,7 @@ test('malformed and unknown messages are answered with pusher:error', async () =
     '{"data":{}}',
     '{"event":"no-such-event"}',
     '{"event":"pusher:subscribe","data":{"channel":"has space"}}',
+    '['.repeat(10000) + ']'.repeat(10000),
   ];
   for (const text of cases) {
     client.send(text);
@@ -103,6 +104,17 @@ test('messages the protocol does not carry close the connection', async () => {
       1003,
     ],
     ['a message over the size limit', (client) => client.send('x'.repeat(64 * 1024)), 1009],
+    [
+      'text that is not UTF-8',
+      (client) => client.socket.send(Buffer.from([0x7b, 0xff, 0x7d]), { binary: false }),
+      1007,
+    ],
+    [
+      // ws refuses to send such a code, so the frame goes out by hand (masked with zeros).
+      'a close frame with code 999',
+      (client) => client.socket._socket.write(Buffer.from([0x88, 0x82, 0, 0, 0, 0, 0x03, 0xe7])),
+      1002,
+    ],
   ];
   for (const [name, misbehave, code] of cases) {
     const client = await RawClient.open(service);

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -50,11 +51,14 @@ std::string read_listen_line(int fd, std::chrono::seconds timeout) {
 
 }  // namespace
 
-ServiceProcess::ServiceProcess(std::vector<std::string> extra_args)
+ServiceProcess::ServiceProcess(std::vector<std::string> extra_args,
+                               std::vector<std::string> launcher)
     : data_dir_(make_temp_dir("tovu-service-test-")) {
-  std::vector<std::string> args = {
-      TOVU_SERVICE_BIN, "--listen", "127.0.0.1:0", "--data-dir", data_dir_.string(),
-      "--threads",      "2"};
+  std::vector<std::string> args = std::move(launcher);
+  for (std::string arg :
+       {std::string(TOVU_SERVICE_BIN), std::string("--listen"), std::string("127.0.0.1:0"),
+        std::string("--data-dir"), data_dir_.string(), std::string("--threads"), std::string("2")})
+    args.push_back(std::move(arg));
   args.insert(args.end(), extra_args.begin(), extra_args.end());
   std::vector<char*> argv;
   for (auto& arg : args)
@@ -69,7 +73,7 @@ ServiceProcess::ServiceProcess(std::vector<std::string> extra_args)
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
   const int spawned =
-      ::posix_spawn(&pid_, args[0].c_str(), &actions, nullptr, argv.data(), environ);
+      ::posix_spawnp(&pid_, args[0].c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipe_fds[1]);
   if (spawned != 0) {
@@ -142,19 +146,64 @@ int run_service_command(const std::vector<std::string>& args, const std::string&
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void run_sql(const std::filesystem::path& data_dir, const std::string& sql) {
+double cpu_seconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Fields after the command name, which may hold spaces: state is field 3, utime 14, stime 15.
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string skipped;
+  for (int field = 3; field < 14; ++field)
+    fields >> skipped;
+  double user = 0;
+  double system = 0;
+  fields >> user >> system;
+  return (user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+size_t open_descriptors(pid_t pid) {
+  std::error_code ignored;
+  std::filesystem::directory_iterator entries("/proc/" + std::to_string(pid) + "/fd", ignored);
+  return static_cast<size_t>(std::distance(entries, std::filesystem::directory_iterator()));
+}
+
+namespace {
+
+using Database = std::unique_ptr<sqlite3, decltype(&sqlite3_close)>;
+
+Database open_database(const std::filesystem::path& data_dir) {
   sqlite3* db = nullptr;
   const auto file = data_dir / "tovu.sqlite3";
-  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK)
+  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) {
+    sqlite3_close(db);
     throw std::runtime_error("cannot open db");
+  }
   sqlite3_busy_timeout(db, 5000);
+  return Database(db, sqlite3_close);
+}
+
+}  // namespace
+
+void run_sql(const std::filesystem::path& data_dir, const std::string& sql) {
+  const Database db = open_database(data_dir);
   char* error = nullptr;
-  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+  const int rc = sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, &error);
   std::string message = error ? error : "";
   sqlite3_free(error);
-  sqlite3_close(db);
   if (rc != SQLITE_OK)
     throw std::runtime_error("SQL failed: " + message);
+}
+
+std::optional<std::string> sql_value(const std::filesystem::path& data_dir,
+                                     const std::string& sql) {
+  const Database db = open_database(data_dir);
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+    throw std::runtime_error(std::string("SQL failed: ") + sqlite3_errmsg(db.get()));
+  std::optional<std::string> value;
+  if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_type(statement, 0) != SQLITE_NULL)
+    value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+  sqlite3_finalize(statement);
+  return value;
 }
 
 namespace {

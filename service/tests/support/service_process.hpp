@@ -2,22 +2,26 @@
 
 #include <sys/types.h>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace tovu::testing {
 
 // The real tovu-service binary on a free loopback port with a fresh data directory,
-// stopped with SIGTERM when the object goes away.
+// stopped with SIGTERM when the object goes away. A `launcher` command line (such as prlimit
+// and its options) runs first and executes the service in its place.
 class ServiceProcess {
  public:
-  explicit ServiceProcess(std::vector<std::string> extra_args = {});
+  explicit ServiceProcess(std::vector<std::string> extra_args = {},
+                          std::vector<std::string> launcher = {});
   ~ServiceProcess();
   ServiceProcess(const ServiceProcess&) = delete;
   ServiceProcess& operator=(const ServiceProcess&) = delete;
 
   const std::string& base_url() const { return base_url_; }
   const std::filesystem::path& data_dir() const { return data_dir_; }
+  pid_t pid() const { return pid_; }
   // Sends SIGTERM and returns the exit status (or -1 when it had to be killed).
   int stop();
 
@@ -29,12 +33,19 @@ class ServiceProcess {
 
 std::filesystem::path make_temp_dir(const std::string& prefix);
 
+// CPU time (user and system) a process has used, from /proc.
+double cpu_seconds(pid_t pid);
+// Descriptors a process holds open, from /proc.
+size_t open_descriptors(pid_t pid);
+
 // Runs the service binary to completion (a subcommand such as "staff add"), feeding `input` on
 // its standard input. Returns the exit status.
 int run_service_command(const std::vector<std::string>& args, const std::string& input);
 
 // Runs SQL straight on the service's database file, for arranging states no endpoint makes yet.
 void run_sql(const std::filesystem::path& data_dir, const std::string& sql);
+// The first column of the first row a query answers, or nothing for no row or NULL.
+std::optional<std::string> sql_value(const std::filesystem::path& data_dir, const std::string& sql);
 
 // The newest mail in the data directory's outbox, or "" when there is none.
 std::string latest_mail(const std::filesystem::path& data_dir);

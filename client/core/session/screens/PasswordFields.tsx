@@ -2,12 +2,14 @@ import { useState, type SubmitEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Button } from '../../ui/Button';
 import { TextField } from '../../ui/TextField';
+import { isAcceptedSignUpPassword } from '../validation';
 
-const MIN_LENGTH = 6;
-
-/** The message key for a new password and its confirmation, or null when they are fine. */
+/**
+ * The message key for a new password and its confirmation, or null when they are fine. A new
+ * password follows the sign-up rule, which the service applies to resets too.
+ */
 export function newPasswordProblem(password: string, confirm: string): string | null {
-  if (password.length < MIN_LENGTH || confirm.length < MIN_LENGTH) return 'password_min_length';
+  if (!isAcceptedSignUpPassword(password)) return 'password_min_length';
   if (password !== confirm) return 'passwords_mismatch';
   return null;
 }
