@@ -11,7 +11,8 @@ import { DesktopIdleDetector } from './desktop-idle-detector';
 import { Heartbeats } from './heartbeats';
 import type { IdleChannel } from './idle-channel';
 import { WATCHED_INPUT_EVENTS } from './presence-constants';
-import type { Platform, PresenceService } from './presence-service';
+import type { Platform, PresenceService, ReportedStatus } from './presence-service';
+import { statusAnnouncement } from '../session/presence-status';
 
 export const AUTO_AWAY_EVENT = 'tovu:auto-away';
 
@@ -24,8 +25,12 @@ export interface PresenceSessionDeps {
   readonly document: Document;
   /** The signed-in user's current status. */
   readonly userStatus: () => string | undefined;
+  /** The signed-in user's current away type ("manual", "auto" or none). */
+  readonly userAwayType: () => string | null | undefined;
   /** Replaces the status in the user record. */
   readonly updateUserStatus: (status: string | undefined) => void;
+  /** Replaces the status and away type in the user record with what the service reported. */
+  readonly adoptReportedStatus: (reported: ReportedStatus) => void;
   /** The host's idle seconds; absent in a browser. */
   readonly idleSeconds?: (() => Promise<number | undefined>) | undefined;
   readonly openChannel: () => IdleChannel | undefined;
@@ -58,7 +63,12 @@ export function startPresence(deps: PresenceSessionDeps): () => void {
     });
   };
 
+  // Counts the status changes made in this page (its own, announced ones, other tabs' relayed
+  // ones): a heartbeat's answer older than one of them is not adopted.
+  let statusChanges = 0;
+
   const setStatus = (status: 'online' | 'absent', isAuto: boolean) => {
+    statusChanges += 1;
     const previous = deps.userStatus();
     deps.updateUserStatus(status);
     service.postStatus(status, isAuto).catch(() => {
@@ -74,10 +84,24 @@ export function startPresence(deps: PresenceSessionDeps): () => void {
       heartbeats.beat();
     },
   });
+  // The service announces the status a heartbeat causes to every socket but this page's, so the
+  // page takes it from the answer (after a reload, "offline" until then).
+  const adoptIfCurrent = (reported: ReportedStatus | null, changesAtSend: number) => {
+    if (!reported || changesAtSend !== statusChanges) return;
+    const awayType = deps.userAwayType() ?? null;
+    if (reported.status === deps.userStatus() && reported.away_type === awayType) return;
+    deps.adoptReportedStatus(reported);
+    if (reported.status === 'absent') {
+      announceStatus(statusAnnouncement(reported.status, reported.away_type));
+    }
+  };
   const heartbeats = new Heartbeats(
     clock,
     (beat) => {
-      service.postHeartbeat(deps.connectionId, deps.platform, beat);
+      const changesAtSend = statusChanges;
+      void service.postHeartbeat(deps.connectionId, deps.platform, beat).then((reported) => {
+        adoptIfCurrent(reported, changesAtSend);
+      });
     },
     () => state.heartbeatState,
   );
@@ -116,6 +140,7 @@ export function startPresence(deps: PresenceSessionDeps): () => void {
   on(win, MANUAL_STATUS_CHANGE_EVENT, (event) => {
     const announcement = announcementFrom(event);
     if (!announcement) return;
+    statusChanges += 1;
     state.onStatusChange(announcement);
     browser?.onLocalStatusChange(announcement);
   });

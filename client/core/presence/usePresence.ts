@@ -31,11 +31,16 @@ export function usePresence(): void {
       window,
       document,
       userStatus: () => latest.current.user?.status,
+      userAwayType: () => latest.current.user?.away_type,
       updateUserStatus: (status) => {
         const current = latest.current.user;
         if (!current) return;
         if (status === undefined || status === current.status) return;
         latest.current.updateUserContext({ ...current, status });
+      },
+      adoptReportedStatus: ({ status, away_type }) => {
+        const current = latest.current.user;
+        if (current) latest.current.updateUserContext({ ...current, status, away_type });
       },
       idleSeconds: isHostPresent() ? getIdleSeconds : undefined,
       openChannel: openIdleChannel,

@@ -17,8 +17,18 @@ export interface PresenceChange {
 }
 
 /**
+ * Whether the service's report of the signed-in user as "offline" predates this page: a running
+ * page is one of the user's connections, so that report was made before its first heartbeat,
+ * whose answer brings the current status. Such a report never replaces a status the page holds.
+ */
+export function predatesThisPage(reported: string | undefined, held: string | undefined): boolean {
+  return reported === 'offline' && held !== undefined && held !== '';
+}
+
+/**
  * The signed-in user's new status from a presence snapshot, when the snapshot lists the user with
- * a status that differs from the stored one (ids compared as numbers); null otherwise.
+ * a status that differs from the stored one (ids compared as numbers); null otherwise. Being in
+ * the snapshot means being connected: "offline" there is never taken.
  */
 export function presenceChangeFor(user: User, members: unknown): PresenceChange | null {
   if (!Array.isArray(members)) return null;
@@ -26,6 +36,7 @@ export function presenceChangeFor(user: User, members: unknown): PresenceChange 
     (entry: unknown) => isRecord(entry) && Number(entry.id ?? entry.user_id) === user.id,
   );
   if (!isRecord(member) || typeof member.status !== 'string' || member.status === '') return null;
+  if (member.status === 'offline') return null;
   const awayType = typeof member.away_type === 'string' ? member.away_type : null;
   if (member.status === user.status && awayType === (user.away_type ?? null)) return null;
   return { status: member.status, away_type: awayType };
