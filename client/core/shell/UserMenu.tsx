@@ -127,7 +127,7 @@ export function UserMenu({ collapsed = false }: { readonly collapsed?: boolean }
               className="block w-full rounded-md border border-zinc-300 bg-white px-2 py-1.5 dark:border-zinc-600 dark:bg-zinc-800"
             >
               {SUPPORTED_LANGUAGES.map((code) => (
-                <option key={code} value={code}>
+                <option key={code} value={code} lang={code}>
                   {LANGUAGE_NAMES[code]}
                 </option>
               ))}

@@ -61,7 +61,7 @@ export function LoginPage() {
     event.preventDefault();
     setFormError(null);
     const emailOk = isValidEmail(email);
-    setEmailError(emailOk ? null : 'Email inválido');
+    setEmailError(emailOk ? null : t('login_email_invalid'));
     setPasswordError(password.length > 0 ? null : t('password_required'));
     if (!emailOk || password.length === 0) return;
 
