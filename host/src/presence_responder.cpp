@@ -108,8 +108,8 @@ void PresenceResponder::serve() {
     }
     int timeout_ms = -1;
     if (!draining.empty()) {
-      const auto wait = std::chrono::ceil<std::chrono::milliseconds>(draining.front().deadline -
-                                                                     Clock::now());
+      const auto wait =
+          std::chrono::ceil<std::chrono::milliseconds>(draining.front().deadline - Clock::now());
       timeout_ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(wait.count(), 0));
     }
     if (::poll(watched.data(), watched.size(), timeout_ms) < 0 && errno != EINTR) {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 using tovu::kPresenceResponse;
 using tovu::PresenceResponder;
@@ -37,17 +38,16 @@ struct Probe {
   std::string ending;
 };
 
-// Connects to 127.0.0.1:port, sends `request` (maybe nothing), reads until the responder closes
-// the connection, then closes it too, as a browser does.
-Probe probe(std::uint16_t port, const std::string& request) {
-  const int fd = connect_to(port);
-  if (fd < 0) {
-    return {"", "connect failed"};
-  }
+// Sends `request` (maybe nothing) on a connected socket.
+void send_request(int fd, const std::string& request) {
   if (!request.empty()) {
     EXPECT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(request.size()));
   }
+}
+
+// Reads until the responder closes the connection, then closes it too, as a browser does.
+Probe read_answer(int fd) {
   Probe result;
   char buffer[256];
   for (;;) {
@@ -64,6 +64,15 @@ Probe probe(std::uint16_t port, const std::string& request) {
   }
   ::close(fd);
   return result;
+}
+
+Probe probe(std::uint16_t port, const std::string& request) {
+  const int fd = connect_to(port);
+  if (fd < 0) {
+    return {"", "connect failed"};
+  }
+  send_request(fd, request);
+  return read_answer(fd);
 }
 
 std::string exchange(std::uint16_t port, const std::string& request) {
@@ -125,9 +134,10 @@ TEST(PresenceResponder, ASecondCopyCannotBindAndTheFirstKeepsAnswering) {
   EXPECT_EQ(exchange(first.port(), ""), kPresenceResponse);
 }
 
+// Each probe sees the whole answer and a clean end, never a reset. Probes go one after another
+// against a serving responder, and in batches whose requests all wait in their sockets before the
+// responder accepts any (a responder slow to wake up, the case that loses answers most often).
 TEST(PresenceResponder, ManyProbesOfEachKindEndCleanlyWithoutAReset) {
-  const Responder responder(0);
-  ASSERT_TRUE(responder.bound());
   const struct {
     const char* kind;
     std::string request;
@@ -139,19 +149,47 @@ TEST(PresenceResponder, ManyProbesOfEachKindEndCleanlyWithoutAReset) {
        "Origin: http://localhost:5173\r\nSec-Fetch-Mode: no-cors\r\n\r\n"},
       {"1 KB of garbage", std::string(1024, '\x7f')},
   };
-  constexpr int kProbes = 200;
+  constexpr int kOneByOne = 200;
+  constexpr int kBatches = 4;
+  constexpr int kBatchSize = 50;
   for (const auto& kind : kinds) {
-    int failures = 0;
-    for (int i = 0; i < kProbes; ++i) {
-      const Probe result = probe(responder.port(), kind.request);
-      if (result.received != kPresenceResponse || result.ending != "end of stream") {
-        if (failures++ == 0) {
-          ADD_FAILURE() << kind.kind << ": got " << result.received.size() << " bytes, ended by "
-                        << result.ending;
-        }
+    std::vector<Probe> results;
+    {
+      const Responder responder(0);
+      ASSERT_TRUE(responder.bound());
+      for (int i = 0; i < kOneByOne; ++i) {
+        results.push_back(probe(responder.port(), kind.request));
       }
     }
-    EXPECT_EQ(failures, 0) << kind.kind << ": " << failures << " of " << kProbes << " probes";
+    for (int batch = 0; batch < kBatches; ++batch) {
+      auto responder = PresenceResponder::bind(0);
+      ASSERT_NE(responder, nullptr);
+      std::vector<int> waiting;
+      for (int i = 0; i < kBatchSize; ++i) {
+        const int fd = connect_to(responder->port());
+        ASSERT_GE(fd, 0);
+        send_request(fd, kind.request);
+        waiting.push_back(fd);
+      }
+      std::thread serving([&] { responder->serve(); });
+      for (const int fd : waiting) {
+        results.push_back(read_answer(fd));
+      }
+      responder->stop();
+      serving.join();
+    }
+    int failures = 0;
+    for (const auto& result : results) {
+      if (result.received == kPresenceResponse && result.ending == "end of stream") {
+        continue;
+      }
+      if (failures++ == 0) {
+        ADD_FAILURE() << kind.kind << ": got " << result.received.size() << " bytes, ended by "
+                      << result.ending;
+      }
+    }
+    EXPECT_EQ(failures, 0) << kind.kind << ": " << failures << " of " << results.size()
+                           << " probes";
   }
 }
 
