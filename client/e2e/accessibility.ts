@@ -16,8 +16,8 @@ export async function expectAccessible(page: Page, screen: string): Promise<void
     .map(
       (violation) =>
         `${violation.id} (${String(violation.impact)}): ${violation.help} at ${violation.nodes
-          .map((node) => node.target.join(' '))
-          .join(', ')}`,
+          .map((node) => `${node.target.join(' ')} ${node.failureSummary ?? ''}`.trim())
+          .join('; ')}`,
     );
   expect(blocking, `accessibility of ${screen} (${page.url()})`).toEqual([]);
 }

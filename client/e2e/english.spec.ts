@@ -137,10 +137,6 @@ test.describe('the screens built so far, in English', () => {
       await check(screen);
     }
 
-    await page.goto('/open?to=%2Fstatus');
-    await expect(page.getByRole('button', { name: 'Continue in the browser' })).toBeVisible();
-    await check('the link opener offering the browser');
-
     // Signed in: the code screen of an unverified account, then the way to the company home.
     const unverified = freshEmail('nuno');
     const created = await request.post('/api/user', {
@@ -176,5 +172,10 @@ test.describe('the screens built so far, in English', () => {
     await page.getByTestId('user-menu-trigger').click();
     await expect(page.getByTestId('user-menu')).toBeVisible();
     await check('the user menu');
+
+    // Last: the attempt to open the desktop application leaves the browser asking about it.
+    await page.goto('/open?to=%2Fstatus');
+    await expect(page.getByRole('button', { name: 'Continue in the browser' })).toBeVisible();
+    await check('the link opener offering the browser');
   });
 });

@@ -19,14 +19,32 @@ type Scroll = 'top' | 'end' | 'focus';
 /**
  * How many of five points across the element (its centre and near its corners) another element
  * covers, after the page is scrolled to its top, to its end, or by focusing the element from the
- * top. Null when the element is not inside the viewport there, so nothing can be said.
+ * top. Null when the element is not wholly in sight there (outside the viewport, or clipped by
+ * the box it scrolls in), so that nothing can be said.
  */
 function coveredPoints(element: Locator, scroll: Scroll): Promise<number | null> {
   return element.evaluate((node, how) => {
-    window.scrollTo(0, how === 'end' ? document.documentElement.scrollHeight : 0);
-    if (how === 'focus') (node as HTMLElement).focus();
+    const clips: Element[] = [];
+    for (let box = node.parentElement; box; box = box.parentElement) {
+      if (getComputedStyle(box).overflowY !== 'visible') clips.push(box);
+    }
+    for (const box of [...clips, document.scrollingElement]) {
+      box?.scrollTo(0, how === 'end' ? box.scrollHeight : 0);
+    }
+    if (how === 'focus') {
+      // Focus scrolls only when it moves.
+      (node as HTMLElement).blur();
+      (node as HTMLElement).focus();
+    }
+    let top = 0;
+    let bottom = window.innerHeight;
+    for (const clip of clips) {
+      const box = clip.getBoundingClientRect();
+      top = Math.max(top, box.top);
+      bottom = Math.min(bottom, box.bottom);
+    }
     const box = node.getBoundingClientRect();
-    if (box.top < 0 || box.bottom > window.innerHeight) return null;
+    if (box.top < top || box.bottom > bottom) return null;
     const inset = 3;
     const points: [number, number][] = [
       [box.left + box.width / 2, box.top + box.height / 2],
@@ -79,7 +97,6 @@ test.describe('the link opener page in a browser', () => {
     await page.clock.install();
     await page.goto('/open?to=%2F%2Fevil.example%2Fx');
     await page.clock.runFor(1_500);
-    await expectAccessible(page, 'the link opener offering the browser');
     await page.getByRole('button', { name: 'Continuar no navegador' }).click();
     // The start needs a session: the signed-out visitor lands on the sign-in screen of this site.
     await expect(page).toHaveURL(/\/login$/);

@@ -1,9 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import {
-  announceStatus,
-  MANUAL_STATUS_CHANGE_EVENT,
-  type StatusAnnouncement,
-} from '../events/window-events';
+import { MANUAL_STATUS_CHANGE_EVENT, type StatusAnnouncement } from '../events/window-events';
 import { systemClock } from './clock';
 import type { PresenceService, ReportedStatus } from './presence-service';
 import { startPresence } from './presence-session';
@@ -41,7 +37,6 @@ function startWith(held: Held) {
     window,
     document,
     userStatus: () => user.status,
-    userAwayType: () => user.away_type,
     updateUserStatus: (status) => {
       user.status = status;
     },
@@ -73,31 +68,31 @@ afterEach(() => {
 describe('the status a heartbeat answers', () => {
   it.each([
     {
-      name: 'brings a page that was shown offline online (a reload of the only tab)',
+      name: 'brings a page that holds "offline" online (a reload of the only tab)',
       held: { status: 'offline', away_type: null },
       reported: { status: 'online', away_type: null },
       after: { status: 'online', away_type: null },
       announced: [],
     },
     {
-      name: 'replaces a stale status the page started with',
-      held: { status: 'absent', away_type: 'auto' },
-      reported: { status: 'online', away_type: null },
-      after: { status: 'online', away_type: null },
-      announced: [],
-    },
-    {
-      name: 'tells the page of a manual absence it did not know',
+      name: 'gives a page without a status the one it reports, absences announced',
       held: {},
       reported: { status: 'absent', away_type: 'manual' },
       after: { status: 'absent', away_type: 'manual' },
       announced: [{ status: 'absent', is_auto: false }],
     },
     {
-      name: 'changes nothing when it agrees',
+      name: 'never replaces a status the page holds: its own changes may not have landed yet',
       held: { status: 'online', away_type: null },
-      reported: { status: 'online', away_type: null },
+      reported: { status: 'absent', away_type: 'auto' },
       after: { status: 'online', away_type: null },
+      announced: [],
+    },
+    {
+      name: 'never makes a page offline',
+      held: {},
+      reported: { status: 'offline', away_type: null },
+      after: {},
       announced: [],
     },
     {
@@ -113,16 +108,5 @@ describe('the status a heartbeat answers', () => {
     await session.answerFirstHeartbeat(reported);
     expect(session.user).toEqual(after);
     expect(session.announced).toEqual(announced);
-  });
-
-  it('is dropped when the status changed in the page while it was on its way', async () => {
-    const session = startWith({ status: 'online', away_type: null });
-    stop = session.stop;
-    // The away switch, while the heartbeat is out.
-    session.user.status = 'absent';
-    session.user.away_type = 'manual';
-    announceStatus({ status: 'absent' });
-    await session.answerFirstHeartbeat({ status: 'online', away_type: null });
-    expect(session.user).toEqual({ status: 'absent', away_type: 'manual' });
   });
 });

@@ -25,8 +25,6 @@ export interface PresenceSessionDeps {
   readonly document: Document;
   /** The signed-in user's current status. */
   readonly userStatus: () => string | undefined;
-  /** The signed-in user's current away type ("manual", "auto" or none). */
-  readonly userAwayType: () => string | null | undefined;
   /** Replaces the status in the user record. */
   readonly updateUserStatus: (status: string | undefined) => void;
   /** Replaces the status and away type in the user record with what the service reported. */
@@ -63,12 +61,7 @@ export function startPresence(deps: PresenceSessionDeps): () => void {
     });
   };
 
-  // Counts the status changes made in this page (its own, announced ones, other tabs' relayed
-  // ones): a heartbeat's answer older than one of them is not adopted.
-  let statusChanges = 0;
-
   const setStatus = (status: 'online' | 'absent', isAuto: boolean) => {
-    statusChanges += 1;
     const previous = deps.userStatus();
     deps.updateUserStatus(status);
     service.postStatus(status, isAuto).catch(() => {
@@ -84,12 +77,14 @@ export function startPresence(deps: PresenceSessionDeps): () => void {
       heartbeats.beat();
     },
   });
-  // The service announces the status a heartbeat causes to every socket but this page's, so the
-  // page takes it from the answer (after a reload, "offline" until then).
-  const adoptIfCurrent = (reported: ReportedStatus | null, changesAtSend: number) => {
-    if (!reported || changesAtSend !== statusChanges) return;
-    const awayType = deps.userAwayType() ?? null;
-    if (reported.status === deps.userStatus() && reported.away_type === awayType) return;
+  // A beating page is not offline. The service announces the status a heartbeat brings back to
+  // every socket but this page's, so a page that holds "offline" (after a reload, the status its
+  // user had before it) takes the one the answer reports. Any other status the page holds is its
+  // own doing or came with the service's events, which are newer than an answer may be.
+  const leaveOffline = (reported: ReportedStatus | null) => {
+    const held = deps.userStatus();
+    if (!reported || reported.status === 'offline') return;
+    if (held !== undefined && held !== '' && held !== 'offline') return;
     deps.adoptReportedStatus(reported);
     if (reported.status === 'absent') {
       announceStatus(statusAnnouncement(reported.status, reported.away_type));
@@ -98,10 +93,7 @@ export function startPresence(deps: PresenceSessionDeps): () => void {
   const heartbeats = new Heartbeats(
     clock,
     (beat) => {
-      const changesAtSend = statusChanges;
-      void service.postHeartbeat(deps.connectionId, deps.platform, beat).then((reported) => {
-        adoptIfCurrent(reported, changesAtSend);
-      });
+      void service.postHeartbeat(deps.connectionId, deps.platform, beat).then(leaveOffline);
     },
     () => state.heartbeatState,
   );
@@ -140,7 +132,6 @@ export function startPresence(deps: PresenceSessionDeps): () => void {
   on(win, MANUAL_STATUS_CHANGE_EVENT, (event) => {
     const announcement = announcementFrom(event);
     if (!announcement) return;
-    statusChanges += 1;
     state.onStatusChange(announcement);
     browser?.onLocalStatusChange(announcement);
   });

@@ -31,7 +31,6 @@ export function usePresence(): void {
       window,
       document,
       userStatus: () => latest.current.user?.status,
-      userAwayType: () => latest.current.user?.away_type,
       updateUserStatus: (status) => {
         const current = latest.current.user;
         if (!current) return;

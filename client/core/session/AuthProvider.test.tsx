@@ -133,21 +133,6 @@ describe('AuthProvider', () => {
     expect(JSON.parse(localStorage.getItem('user') ?? '{}')).toMatchObject({ status: 'absent' });
   });
 
-  it('restore keeps the page\'s status over an "offline" made before the page came', async () => {
-    storeSignedIn();
-    mount(
-      fakeService({
-        currentUser: () =>
-          Promise.resolve({
-            user: { ...storedUser, name: 'Ana Maria', status: 'offline' },
-            presence: { status: 'offline', away_type: null },
-          }),
-      }),
-    );
-    await settle();
-    expect(current().user).toMatchObject({ name: 'Ana Maria', status: 'online' });
-  });
-
   it('refreshCurrentUser is single-flight', async () => {
     storeSignedIn();
     let answer: (value: CurrentUserAnswer) => void = () => undefined;

@@ -20,7 +20,7 @@ import {
   storeUser,
 } from './auth-storage';
 import type { Credentials, RoleRecord, SignInResult, User } from './auth-types';
-import { predatesThisPage, presenceChangeFor, statusAnnouncement } from './presence-status';
+import { presenceChangeFor, statusAnnouncement } from './presence-status';
 
 interface SessionState {
   readonly user: User | null;
@@ -158,23 +158,17 @@ export function AuthProvider({ children, service = authService }: AuthProviderPr
       try {
         const answer = await service.currentUser();
         const presence = answer.presence;
-        let status = typeof presence?.status === 'string' ? presence.status : answer.user.status;
-        let awayType =
+        const status = typeof presence?.status === 'string' ? presence.status : answer.user.status;
+        const awayType =
           typeof presence?.away_type === 'string'
             ? presence.away_type
             : (answer.user.away_type ?? null);
-        const held = sessionRef.current.user;
-        const predates = predatesThisPage(status, held?.status);
-        if (predates) {
-          status = held?.status;
-          awayType = held?.away_type ?? null;
-        }
         const user: User = {
           ...answer.user,
           ...(status !== undefined ? { status } : {}),
           away_type: awayType,
         };
-        if (!predates && status === 'absent') announceStatus(statusAnnouncement(status, awayType));
+        if (status === 'absent') announceStatus(statusAnnouncement(status, awayType));
         storeUser(user);
         setSession((previous) => {
           const next = { ...previous, user, isAuthenticated: true };

@@ -17,18 +17,10 @@ export interface PresenceChange {
 }
 
 /**
- * Whether the service's report of the signed-in user as "offline" predates this page: a running
- * page is one of the user's connections, so that report was made before its first heartbeat,
- * whose answer brings the current status. Such a report never replaces a status the page holds.
- */
-export function predatesThisPage(reported: string | undefined, held: string | undefined): boolean {
-  return reported === 'offline' && held !== undefined && held !== '';
-}
-
-/**
  * The signed-in user's new status from a presence snapshot, when the snapshot lists the user with
  * a status that differs from the stored one (ids compared as numbers); null otherwise. Being in
- * the snapshot means being connected: "offline" there is never taken.
+ * the snapshot means being connected: an "offline" there was recorded before this page's first
+ * heartbeat and is never taken.
  */
 export function presenceChangeFor(user: User, members: unknown): PresenceChange | null {
   if (!Array.isArray(members)) return null;

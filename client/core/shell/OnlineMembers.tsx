@@ -29,7 +29,7 @@ export function OnlineMembers({ collapsed = false }: { readonly collapsed?: bool
   return (
     <section data-testid="online-members" aria-label={t('online_now')} className="space-y-1.5">
       {!collapsed && (
-        <h2 className="px-1 text-xs font-semibold tracking-wide text-zinc-500 uppercase">
+        <h2 className="px-1 text-xs font-semibold tracking-wide text-zinc-600 uppercase dark:text-zinc-400">
           {t('online_now')} · {onlineUsers.length}
         </h2>
       )}
