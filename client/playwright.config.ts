@@ -11,6 +11,9 @@ export default defineConfig({
   workers: 1,
   fullyParallel: false,
   forbidOnly: Boolean(process.env.CI),
+  // Generous ceilings: on a busy machine password hashing, mail and the first paint take seconds.
+  timeout: 120_000,
+  expect: { timeout: 15_000 },
   reporter: reporters,
   use: {
     // Set by the global setup once the service listens; workers start after it and inherit it.

@@ -1,4 +1,5 @@
 import { expect, test } from '@playwright/test';
+import { expectAccessible } from './accessibility';
 import { createVerifiedAccount } from './accounts';
 
 test.describe('account recovery against the real service', () => {
@@ -7,6 +8,7 @@ test.describe('account recovery against the real service', () => {
     await expect(page.getByTestId('recover-account-error')).toHaveText(
       'Este link de recuperação é inválido ou expirou.',
     );
+    await expectAccessible(page, 'the recovery link refused');
     await page.getByRole('link', { name: 'Voltar para o login' }).click();
     await expect(page).toHaveURL(/\/login$/);
   });

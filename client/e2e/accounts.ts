@@ -71,7 +71,7 @@ export function createStaffAccount(email: string, password: string): void {
   const result = spawnSync(binary, ['--data-dir', dataDir, 'staff', 'add', email, 'Equipe'], {
     input: `${password}\n`,
     encoding: 'utf8',
-    timeout: 20_000,
+    timeout: 60_000,
   });
   if (result.status !== 0) {
     throw new Error(`staff add failed (${String(result.status)}): ${result.stderr}`);

@@ -1,4 +1,5 @@
 import { expect, test } from '@playwright/test';
+import { expectAccessible } from './accessibility';
 import { addMembership, createCompany, lastCompanyUuid, removeMembership } from './companies';
 import { companyHomeUrl, openUserMenu, signIn } from './pages';
 import { openSignedIn, seedAccount } from './seeded-accounts';
@@ -16,6 +17,7 @@ test.describe('company selection against the real service', () => {
     await signIn(page, account.email, account.password);
     await expect(page).toHaveURL(companyHomeUrl(first.uuid));
     await expect(page.getByTestId('current-company')).toHaveText('Alfa Ltda');
+    await expectAccessible(page, 'the company home');
 
     await page.goto(`/c/${second.uuid}/notes`);
     await expect(
@@ -23,6 +25,7 @@ test.describe('company selection against the real service', () => {
     ).toBeVisible();
     await expect(page).toHaveURL(new RegExp(`/c/${second.uuid}/notes$`));
     await expect(page.getByTestId('current-company')).toHaveText('Beta Ltda');
+    await expectAccessible(page, 'a company screen not built yet, with the switch notice');
     await expect.poll(() => lastCompanyUuid(request, account)).toBe(second.uuid);
   });
 
@@ -51,6 +54,7 @@ test.describe('company selection against the real service', () => {
     await openUserMenu(page);
     await page.getByTestId('company-filter').fill('norte');
     await expect(page.getByTestId('company-option')).toHaveCount(1);
+    await expectAccessible(page, 'the user menu with the company switcher');
     await page.getByTestId('company-option').click();
 
     await expect(page).toHaveURL(companyHomeUrl(second.uuid));
@@ -86,6 +90,7 @@ test.describe('company selection against the real service', () => {
     const dialog = page.getByTestId('access-removed-dialog');
     await expect(dialog).toBeVisible();
     await expect(dialog).toContainText('Acesso removido');
+    await expectAccessible(page, 'the access-removed dialog');
     // The dialog cannot be dismissed: its button is the only way on.
     await page.keyboard.press('Escape');
     await expect(dialog).toBeVisible();
@@ -103,13 +108,15 @@ test.describe('company selection against the real service', () => {
     const account = await seedAccount(request, 'Ivo');
     await openSignedIn(page, account);
     await expect(page).toHaveURL(/\/onboarding$/);
+    await expectAccessible(page, 'the onboarding welcome');
 
-    await page.getByRole('button', { name: 'Criar espaço de trabalho' }).click();
+    await page.getByRole('button', { name: 'Criar empresa' }).click();
     await expect(page).toHaveURL(/\/onboarding\/enterprise$/);
-    await page.getByRole('button', { name: 'Criar espaço de trabalho' }).click();
+    await page.getByRole('button', { name: 'Criar empresa' }).click();
     await expect(page.getByText('Informe o nome da empresa.')).toBeVisible();
+    await expectAccessible(page, 'the company form with its error');
     await page.getByLabel('Nome da empresa').fill('Primeira Empresa');
-    await page.getByRole('button', { name: 'Criar espaço de trabalho' }).click();
+    await page.getByRole('button', { name: 'Criar empresa' }).click();
     await expect(page.getByText('Empresa cadastrada com sucesso!')).toBeVisible();
     await expect(page.getByTestId('current-company')).toHaveText('Primeira Empresa');
   });
@@ -135,6 +142,7 @@ test.describe('company selection against the real service', () => {
     await openSignedIn(page, owner, `/c/${company.uuid}/settings`);
     await expect(page).toHaveURL(new RegExp(`/c/${company.uuid}/settings/information$`));
     await expect(page.getByTestId('pending-screen')).toBeVisible();
+    await expectAccessible(page, 'the settings screen not built yet');
     await page.goto(`/c/${company.uuid}/profile/profile-enterprise/members?x=1`);
     await expect(page).toHaveURL(new RegExp(`/c/${company.uuid}/settings/members\\?x=1$`));
     await page.goto(`/c/${company.uuid}/settings/danger-zone`);

@@ -1,4 +1,5 @@
 import { expect, test, type APIRequestContext } from '@playwright/test';
+import { expectAccessible } from './accessibility';
 import { freshEmail, PASSWORD } from './accounts';
 import { codeIn, linkIn, nextMailTo, outboxSnapshot, type Mail } from './outbox';
 import { signInThroughForm } from './pages';
@@ -28,12 +29,14 @@ test.describe('e-mail verification against the real service', () => {
     await page.getByTestId('code-input').fill('000000');
     await expect(page.getByText('Código inválido.')).toBeVisible();
     await expect(page.getByTestId('code-input')).toHaveValue('');
+    await expectAccessible(page, 'the code screen after a wrong code');
 
     const seen = outboxSnapshot();
     await page.getByTestId('resend-code').click();
     await expect(page.getByText('Novo código enviado!')).toBeVisible();
     await expect(page.getByTestId('resend-code')).toBeDisabled();
     await expect(page.getByTestId('resend-code')).toHaveText(/Reenviar e-mail em \d+s/);
+    await expectAccessible(page, 'the code screen waiting to resend');
     const resent = await nextMailTo(email, seen);
 
     await page.reload();
@@ -53,14 +56,14 @@ test.describe('e-mail verification against the real service', () => {
 
     await page.goto(link.pathname + link.search);
     await expect(page.getByTestId('verification-phase')).toHaveAttribute('data-phase', 'verifying');
-    await expect(page.getByTestId('signed-in-user')).toContainText(email, { timeout: 10_000 });
+    await expectAccessible(page, 'the verification link while verifying');
+    await expect(page.getByTestId('signed-in-user')).toContainText(email);
   });
 
   test('a used or made-up link fails and leads back to sign-in', async ({ page }) => {
     await page.goto('/email-verified?token=not-a-real-token');
-    await expect(page.getByTestId('verification-phase')).toHaveAttribute('data-phase', 'failed', {
-      timeout: 10_000,
-    });
+    await expect(page.getByTestId('verification-phase')).toHaveAttribute('data-phase', 'failed');
+    await expectAccessible(page, 'the verification link that failed');
     await page.getByRole('button', { name: 'Ir para o login agora' }).click();
     await expect(page).toHaveURL(/\/login$/);
   });

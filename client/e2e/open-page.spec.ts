@@ -1,4 +1,5 @@
-import { expect, test, type Page } from '@playwright/test';
+import { expect, test, type Locator, type Page } from '@playwright/test';
+import { expectAccessible } from './accessibility';
 
 const PROBE = 'http://127.0.0.1:49200/ping';
 
@@ -11,6 +12,52 @@ async function desktopApp(page: Page, running: boolean): Promise<{ probes: () =>
     else await route.abort('connectionrefused');
   });
   return { probes: () => probes };
+}
+
+type Scroll = 'top' | 'end' | 'focus';
+
+/**
+ * How many of five points across the element (its centre and near its corners) another element
+ * covers, after the page is scrolled to its top, to its end, or by focusing the element from the
+ * top. Null when the element is not wholly in sight there (outside the viewport, or clipped by
+ * the box it scrolls in), so that nothing can be said.
+ */
+function coveredPoints(element: Locator, scroll: Scroll): Promise<number | null> {
+  return element.evaluate((node, how) => {
+    const clips: Element[] = [];
+    for (let box = node.parentElement; box; box = box.parentElement) {
+      if (getComputedStyle(box).overflowY !== 'visible') clips.push(box);
+    }
+    for (const box of [...clips, document.scrollingElement]) {
+      box?.scrollTo(0, how === 'end' ? box.scrollHeight : 0);
+    }
+    if (how === 'focus') {
+      // Focus scrolls only when it moves.
+      (node as HTMLElement).blur();
+      (node as HTMLElement).focus();
+    }
+    let top = 0;
+    let bottom = window.innerHeight;
+    for (const clip of clips) {
+      const box = clip.getBoundingClientRect();
+      top = Math.max(top, box.top);
+      bottom = Math.min(bottom, box.bottom);
+    }
+    const box = node.getBoundingClientRect();
+    if (box.top < top || box.bottom > bottom) return null;
+    const inset = 3;
+    const points: [number, number][] = [
+      [box.left + box.width / 2, box.top + box.height / 2],
+      [box.left + inset, box.top + inset],
+      [box.right - inset, box.top + inset],
+      [box.left + inset, box.bottom - inset],
+      [box.right - inset, box.bottom - inset],
+    ];
+    return points.filter(([x, y]) => {
+      const hit = document.elementFromPoint(x, y);
+      return hit === null || !node.contains(hit);
+    }).length;
+  }, scroll);
 }
 
 test.describe('the link opener page in a browser', () => {
@@ -66,6 +113,7 @@ test.describe("the browser's desktop-app bar", () => {
     const bar = page.getByTestId('desktop-app-bar');
     await expect(bar).toBeVisible();
     await expect(bar).toContainText('O Tovu também tem um aplicativo para desktop.');
+    await expectAccessible(page, 'the sign-in screen with the desktop-app bar');
     await expect(bar.getByRole('link', { name: 'Baixar o aplicativo' })).toHaveAttribute(
       'href',
       /^https?:\/\/.+/,
@@ -86,6 +134,32 @@ test.describe("the browser's desktop-app bar", () => {
     // Dismissed: the bar does not even ask for the application.
     expect(app.probes()).toBe(1);
   });
+
+  for (const viewport of [
+    { name: 'a 1280 × 800 window', width: 1280, height: 800 },
+    { name: 'a phone-sized window of a computer', width: 390, height: 740 },
+  ]) {
+    test(`never covers the page's content in ${viewport.name}`, async ({ page }) => {
+      await page.setViewportSize(viewport);
+      await desktopApp(page, false);
+      await page.goto('/sign-up');
+      await expect(page.getByTestId('desktop-app-bar')).toBeVisible();
+      // The form with every field's error showing is at its tallest.
+      const submit = page.getByRole('button', { name: 'Criar conta' });
+      await submit.click();
+      await expect(page.getByText('O nome é obrigatório.')).toBeVisible();
+
+      const seen: Scroll[] = [];
+      for (const scroll of ['top', 'end', 'focus'] as const) {
+        const covered = await coveredPoints(submit, scroll);
+        if (covered === null) continue;
+        seen.push(scroll);
+        expect(covered, `${scroll}: points of the button under something else`).toBe(0);
+      }
+      // Reached by focus at least (the keyboard's way), so the check above said something.
+      expect(seen).toContain('focus');
+    });
+  }
 
   test('stays hidden while the desktop application answers', async ({ page }) => {
     const app = await desktopApp(page, true);

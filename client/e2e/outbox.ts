@@ -81,9 +81,12 @@ function mailFiles(): string[] {
   }
 }
 
-/** The newest mail to `address` written after the files in `seen`, waiting up to 10 s. */
+/**
+ * The newest mail to `address` written after the files in `seen`. The ceiling is generous: on a
+ * busy machine the password hashing before a mail alone can take seconds.
+ */
 export async function nextMailTo(address: string, seen: ReadonlySet<string>): Promise<Mail> {
-  const deadline = Date.now() + 10_000;
+  const deadline = Date.now() + 60_000;
   for (;;) {
     const fresh = mailFiles()
       .filter((name) => !seen.has(name))

@@ -1,4 +1,5 @@
 import { expect, test } from '@playwright/test';
+import { expectAccessible } from './accessibility';
 import { createVerifiedAccount } from './accounts';
 import { codeIn, linkIn, nextMailTo, outboxSnapshot } from './outbox';
 import { signIn } from './pages';
@@ -12,6 +13,7 @@ test.describe('forgotten password against the real service', () => {
     await page.goto('/login');
     await page.getByRole('link', { name: 'Esqueceu sua senha?' }).click();
     await expect(page).toHaveURL(/\/forgot-password$/);
+    await expectAccessible(page, 'the forgotten-password request');
 
     await page.getByLabel('E-mail', { exact: true }).fill(account.email);
     const seen = outboxSnapshot();
@@ -20,20 +22,33 @@ test.describe('forgotten password against the real service', () => {
 
     await page.getByTestId('code-input').fill('zzzzzz');
     await expect(page.getByText('Código inválido.')).toBeVisible();
+    await expectAccessible(page, 'the forgotten-password code with a wrong code');
     // Typed in lower case, sent upper-cased.
     await page.getByTestId('code-input').fill(codeIn(mail).toLowerCase());
+
+    // The sign-up rule, and a message that says exactly it.
+    await page.getByLabel('Nova senha', { exact: true }).fill('curta1');
+    await page.getByLabel('Confirme a senha', { exact: true }).fill('curta1');
+    await page.getByRole('button', { name: 'Alterar senha' }).click();
+    await expect(
+      page.getByText(
+        'A senha deve ter pelo menos 8 caracteres, com pelo menos uma letra e um número.',
+      ),
+    ).toBeVisible();
 
     const fresh = 'novaSenha42';
     await page.getByLabel('Nova senha', { exact: true }).fill(fresh);
     await page.getByLabel('Confirme a senha', { exact: true }).fill('outraSenha42');
     await page.getByRole('button', { name: 'Alterar senha' }).click();
     await expect(page.getByText('As senhas não coincidem')).toBeVisible();
+    await expectAccessible(page, 'the new password with its error');
 
     await page.getByLabel('Confirme a senha', { exact: true }).fill(fresh);
     await page.getByRole('button', { name: 'Alterar senha' }).click();
     await expect(page.getByTestId('reset-success')).toHaveText(
       'Senha alterada com sucesso! Agora você já pode entrar.',
     );
+    await expectAccessible(page, 'the password changed');
 
     await signIn(page, account.email, fresh);
   });
@@ -58,6 +73,8 @@ test.describe('forgotten password against the real service', () => {
     await page.goto('/login');
     await page.getByRole('button', { name: 'English' }).click();
     await page.goto(link.pathname + link.search);
+    await expect(page.getByLabel('New password', { exact: true })).toBeVisible();
+    await expectAccessible(page, 'the reset by link, in English');
     await page.getByLabel('New password', { exact: true }).fill('fromTheLink7');
     await page.getByLabel('Confirm password', { exact: true }).fill('fromTheLink7');
     await page.getByRole('button', { name: 'Change password' }).click();

@@ -1,4 +1,5 @@
 import { expect, test } from '@playwright/test';
+import { expectAccessible } from './accessibility';
 import { createVerifiedAccount } from './accounts';
 import { createCompany } from './companies';
 import { openUserMenu, signIn } from './pages';
@@ -18,6 +19,7 @@ test.describe('language and theme against the real service', () => {
     await page.getByRole('radio', { name: 'Escuro' }).click();
     await expect(page.locator('html')).toHaveClass(/\bdark\b/);
     await expect(page.locator('html')).not.toHaveClass(/force-light/);
+    await expectAccessible(page, 'the user menu in the dark theme');
     await expect
       .poll(async () =>
         JSON.stringify(await (await request.get('/api/user-theme', { headers: auth })).json()),
@@ -35,6 +37,7 @@ test.describe('language and theme against the real service', () => {
     await page.reload();
     await expect(page.getByRole('heading', { name: 'Hello, Helena!' })).toBeVisible();
     await expect(page.locator('html')).toHaveClass(/\bdark\b/);
+    await expectAccessible(page, 'the company home, dark, in English');
 
     // The public screens stay light whatever the theme.
     await openUserMenu(page);

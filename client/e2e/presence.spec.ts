@@ -1,6 +1,8 @@
 import { expect, test, type BrowserContext, type Page } from '@playwright/test';
+import { expectAccessible } from './accessibility';
 import { addMembership, createCompany, type CompanyRecord } from './companies';
 import { companyHomeUrl, openUserMenu } from './pages';
+import { joined, nextFrame } from './realtime-frames';
 import { openSignedIn, seedAccount, type SeededAccount } from './seeded-accounts';
 
 const MINUTE = 60_000;
@@ -35,11 +37,14 @@ async function lastChange(page: Page): Promise<string | null> {
 
 async function openTab(context: BrowserContext, account: SeededAccount, company: CompanyRecord) {
   const page = await context.newPage();
+  // Status changes travel on the company channel.
+  const listening = joined(page, `private-enterprise.${String(company.id)}`);
   await openSignedIn(page, account);
   await expect(page).toHaveURL(companyHomeUrl(company.uuid));
   // Presence starts once the home has loaded; a tab that is still starting when the clock jumps
   // would count its start as input after the jump.
   await page.waitForLoadState('networkidle');
+  await listening;
   return page;
 }
 
@@ -79,6 +84,7 @@ test.describe('presence and idle detection against the real service', () => {
       // Away mode chosen in the second tab reaches the first, through the page and the service.
       await openUserMenu(second);
       await expect(awaySwitch(second)).toHaveAttribute('aria-checked', 'false');
+      await expectAccessible(second, 'the user menu with the away switch');
       await awaySwitch(second).click();
       await expect(awaySwitch(second)).toHaveAttribute('aria-checked', 'true');
       await expect(second.getByText('Modo ausente ativado')).toBeVisible();
@@ -107,6 +113,47 @@ test.describe('presence and idle detection against the real service', () => {
       await expect.poll(() => lastChange(second)).toBe('online');
     } finally {
       await context.close();
+    }
+  });
+
+  test('reloading the only tab keeps the user online, to herself and to others', async ({
+    browser,
+    request,
+  }) => {
+    const account = await seedAccount(request, 'Lia');
+    const company = await createCompany(request, account, 'Recarga Ltda');
+    const watcher = await seedAccount(request, 'Mauro');
+    addMembership(company, watcher.userId, 'member');
+    const context = await browser.newContext();
+    const watcherContext = await browser.newContext();
+    try {
+      const page = await openTab(context, account, company);
+      const watcherPage = await openTab(watcherContext, watcher, company);
+      await expect(memberDot(page, account.userId)).toHaveAttribute('data-status', 'online');
+
+      // Each reload disconnects the old page, then the new one joins the presence list before its
+      // first heartbeat has brought the user back.
+      for (let round = 1; round <= 5; round += 1) {
+        const settled = Promise.all([
+          page.waitForResponse(
+            (response) =>
+              response.url().endsWith('/api/presence/heartbeat') &&
+              response.request().method() === 'POST',
+          ),
+          joined(page, `presence-enterprise.${String(company.id)}`),
+        ]);
+        await page.reload();
+        await settled;
+        await nextFrame(page);
+        await expect(memberDot(page, account.userId), `reload ${String(round)}`).toHaveAttribute(
+          'data-status',
+          'online',
+        );
+      }
+      await expect(memberDot(watcherPage, account.userId)).toHaveAttribute('data-status', 'online');
+    } finally {
+      await context.close();
+      await watcherContext.close();
     }
   });
 

@@ -1,14 +1,21 @@
 import { expect, test, type Browser, type Page } from '@playwright/test';
+import { expectAccessible } from './accessibility';
 import { addMembership, createCompany, type CompanyRecord } from './companies';
 import { companyHomeUrl, openUserMenu } from './pages';
+import { joined } from './realtime-frames';
 import { openSignedIn, seedAccount, type SeededAccount } from './seeded-accounts';
 
-/** A browser profile of its own (nothing shared but the service) at the company's home. */
+/**
+ * A browser profile of its own (nothing shared but the service) at the company's home, once its
+ * realtime connection has joined the user's channel: events sent from then on reach it.
+ */
 async function openCompany(browser: Browser, account: SeededAccount, company: CompanyRecord) {
   const context = await browser.newContext();
   const page = await context.newPage();
+  const listening = joined(page, `private-user.${String(account.userId)}`);
   await openSignedIn(page, account);
   await expect(page).toHaveURL(companyHomeUrl(company.uuid));
+  await listening;
   return page;
 }
 
@@ -32,6 +39,7 @@ test.describe('the realtime connection against the real service', () => {
       await expect(onlineMember(memberPage, 'Clara')).toBeVisible();
       await expect(onlineMember(memberPage, 'Davi')).toBeVisible();
       await expect(onlineMember(ownerPage, 'Davi')).toBeVisible();
+      await expectAccessible(ownerPage, 'the company home with two members online');
 
       // Leaving drops the member from the other's list.
       await memberPage.context().close();

@@ -1,4 +1,5 @@
 import { expect, test, type Page } from '@playwright/test';
+import { expectAccessible } from './accessibility';
 
 const status = (page: Page) => page.getByTestId('service-status');
 
@@ -19,6 +20,7 @@ test.describe('sign-in screen and service status against the real service', () =
     await expect(page.getByRole('heading', { name: 'Entrar' })).toBeVisible();
     await expect(status(page)).toHaveAttribute('data-state', 'reachable');
     await expect(page.getByTestId('service-version')).toHaveText(version);
+    await expectAccessible(page, 'the sign-in screen');
   });
 
   test('a deep address is served the application, which shows its not-found screen', async ({
@@ -26,6 +28,7 @@ test.describe('sign-in screen and service status against the real service', () =
   }) => {
     await page.goto('/x/abc/e/def/nowhere');
     await expect(page.getByRole('heading', { name: 'Página não encontrada' })).toBeVisible();
+    await expectAccessible(page, 'the not-found screen');
   });
 
   test('a signed-out visit to a guarded address remembers it for after sign-in', async ({
@@ -44,6 +47,7 @@ test.describe('sign-in screen and service status against the real service', () =
     await expect(status(page)).toHaveAttribute('data-state', 'unreachable');
     await expect(status(page)).toContainText('Serviço indisponível');
     await expect(page.getByTestId('service-version')).toHaveCount(0);
+    await expectAccessible(page, 'the status screen, unreachable');
 
     await page.unroute('**/api/health');
     await page.getByRole('button', { name: 'Tentar novamente' }).click();

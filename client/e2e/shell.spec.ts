@@ -1,4 +1,5 @@
 import { expect, test } from '@playwright/test';
+import { expectAccessible } from './accessibility';
 import { createCompany } from './companies';
 import { companyHomeUrl } from './pages';
 import { openSignedIn, seedAccount } from './seeded-accounts';
@@ -37,6 +38,7 @@ test.describe('the application shell', () => {
     await page.mouse.move(from - 250, y, { steps: 4 });
     await page.mouse.up();
     await expect(sidebar).toHaveAttribute('data-collapsed', 'true');
+    await expectAccessible(page, 'the company home with the sidebar collapsed');
     expect(await page.evaluate(() => localStorage.getItem('tovu:sidebar-width'))).toBe('322');
 
     // The round button brings it back at its last width, which also survives a reload.
@@ -61,11 +63,13 @@ test.describe('the application shell', () => {
     await expect(page).toHaveURL(new RegExp(`/c/${company.uuid}/my-tasks/calendar$`));
     await expect(nav('calendar')).toHaveAttribute('aria-current', 'page');
     await expect(nav('tasks')).not.toHaveAttribute('aria-current', 'page');
+    await expectAccessible(page, 'the calendar, not built yet');
 
     const search = page.getByRole('button', { name: 'Buscar', exact: true });
     await expect(search).toHaveAttribute('aria-pressed', 'false');
     await page.keyboard.press('Control+k');
     await expect(search).toHaveAttribute('aria-pressed', 'true');
+    await expectAccessible(page, 'the top bar with search open');
     await page.keyboard.press('Control+k');
     await expect(search).toHaveAttribute('aria-pressed', 'false');
 

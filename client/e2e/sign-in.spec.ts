@@ -1,4 +1,5 @@
 import { expect, test } from '@playwright/test';
+import { expectAccessible } from './accessibility';
 import { createVerifiedAccount, freshEmail, PASSWORD, type VerifiedAccount } from './accounts';
 import { createCompany, type CompanyRecord } from './companies';
 import {
@@ -30,16 +31,32 @@ test.describe('signing in and out against the real service', () => {
       await page.locator('input[name="password"]').fill('wrong-password-1');
       await page.getByRole('button', { name: button, exact: true }).click();
       await expect(page.getByTestId('login-error')).toHaveText(message);
+      await expectAccessible(page, `the sign-in error (${language})`);
       await expect(page).toHaveURL(/\/login$/);
       expect(await page.evaluate(() => localStorage.getItem('token'))).toBeNull();
     });
   }
 
-  test('an invalid address is refused before asking the service', async ({ page }) => {
-    await page.goto('/login');
-    await signInThroughForm(page, 'not-an-address', PASSWORD);
-    await expect(page.getByText('Email inválido')).toBeVisible();
-  });
+  for (const { language, message } of [
+    { language: 'pt-BR', message: 'Email inválido' },
+    { language: 'en', message: 'Invalid email' },
+  ]) {
+    test(`an invalid address is refused before asking the service (${language})`, async ({
+      page,
+    }) => {
+      await page.goto('/login');
+      if (language === 'en') await page.getByRole('button', { name: 'English' }).click();
+      const asked = { service: false };
+      page.on('request', (sent) => {
+        if (sent.url().endsWith('/api/auth')) asked.service = true;
+      });
+      await page.locator('input[name="email"]').fill('not-an-address');
+      await page.locator('input[name="password"]').fill(PASSWORD);
+      await page.locator('button[type="submit"]').click();
+      await expect(page.getByText(message, { exact: true })).toBeVisible();
+      expect(asked.service).toBe(false);
+    });
+  }
 
   test('after sign-in the remembered address is opened, never another site', async ({ page }) => {
     await page.goto('/login?redirect=%2Fstatus%3Fx%3D1');
@@ -75,7 +92,7 @@ test.describe('signing in and out against the real service', () => {
 
     await expect(page).toHaveURL(/\/login$/);
     await expect.poll(() => storageSizes(page)).toEqual({ local: 0, session: 0 });
-    await expect.poll(() => persistedQueryCount(page), { timeout: 5_000 }).toBeNull();
+    await expect.poll(() => persistedQueryCount(page)).toBeNull();
     // Nothing signs the page back in.
     await page.reload();
     await expect(page.getByRole('heading', { name: 'Entrar' })).toBeVisible();

@@ -1,4 +1,5 @@
 import { expect, test } from '@playwright/test';
+import { expectAccessible } from './accessibility';
 import { createVerifiedAccount, freshEmail, PASSWORD } from './accounts';
 import { codeIn, nextMailTo, outboxSnapshot } from './outbox';
 
@@ -57,6 +58,7 @@ test.describe('open sign-up against the real service', () => {
 
       // Signed in but not verified: the guard sends the user to the code screen.
       await expect(page).toHaveURL(/\/verify-email$/);
+      await expectAccessible(page, `the code screen (${case_.language})`);
       const mail = await nextMailTo(email, seen);
       expect(mail.subject).toMatch(case_.subject);
       await page.getByTestId('code-input').fill(codeIn(mail));
@@ -65,6 +67,7 @@ test.describe('open sign-up against the real service', () => {
       // Without a company yet, the home chooser leads to onboarding.
       await expect(page).toHaveURL(/\/onboarding$/);
       await expect(page.getByTestId('signed-in-user')).toHaveText(case_.signedInAs(email));
+      await expectAccessible(page, `the onboarding welcome (${case_.language})`);
       expect(await page.evaluate(() => localStorage.getItem('tovu_show_welcome_onboarding'))).toBe(
         '1',
       );
@@ -81,11 +84,13 @@ test.describe('open sign-up against the real service', () => {
       'O nome é obrigatório.',
       'Informe um e-mail válido.',
       'Informe seu telefone.',
+      'A senha deve ter pelo menos 8 caracteres, com pelo menos uma letra e um número.',
       'Confirme sua senha.',
       'Você precisa aceitar os termos e condições',
     ]) {
       await expect(page.getByText(message, { exact: true })).toBeVisible();
     }
+    await expectAccessible(page, 'the sign-up form with its errors');
 
     const taken = await createVerifiedAccount(request, 'Taken');
     await page.getByLabel('Nome', { exact: true }).fill('Outra');

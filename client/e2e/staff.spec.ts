@@ -1,4 +1,5 @@
 import { expect, test } from '@playwright/test';
+import { expectAccessible } from './accessibility';
 import { createStaffAccount, freshEmail } from './accounts';
 
 test.describe('staff panel sign-in against the real service', () => {
@@ -15,6 +16,7 @@ test.describe('staff panel sign-in against the real service', () => {
     await page.getByLabel('Senha', { exact: true }).fill('not-the-password');
     await page.getByRole('button', { name: 'Entrar no painel' }).click();
     await expect(page.getByTestId('admin-login-error')).toHaveText('Credenciais inválidas.');
+    await expectAccessible(page, 'the staff sign-in with its error');
     expect(await page.evaluate(() => localStorage.getItem('tovu_admin_token'))).toBeNull();
   });
 
@@ -37,6 +39,7 @@ test.describe('staff panel sign-in against the real service', () => {
 
     await page.reload();
     await expect(page.getByTestId('staff-user')).toContainText(email);
+    await expectAccessible(page, 'the staff panel');
 
     // The user's session is separate: the workspace still asks for its own sign-in.
     await page.goto('/');

@@ -20,7 +20,8 @@ static_assert(kPresenceResponse.size() == 98);
 inline constexpr std::uint16_t kPresencePort = 49200;
 
 // A loopback listener that answers every connection with the presence response and closes it,
-// reading nothing and logging nothing.
+// logging nothing. Whatever the peer sent is never parsed: it is read and dropped (briefly, up to
+// a bound) after the answer, so that the close does not turn into a reset.
 class PresenceResponder {
  public:
   // Binds 127.0.0.1:`port` (0: any free port). Null when the port is taken, for instance by
@@ -41,7 +42,8 @@ class PresenceResponder {
   PresenceResponder& operator=(const PresenceResponder&) = delete;
 
   std::uint16_t port() const { return port_; }
-  // Accepts connections one at a time until stop(); a failed accept is skipped.
+  // Accepts connections one at a time until stop(); a failed accept is skipped. Connections being
+  // emptied after their answer never delay the next one.
   void serve();
   // Ends serve() from another thread.
   void stop();

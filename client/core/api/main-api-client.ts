@@ -1,4 +1,5 @@
 import { toast } from 'sonner';
+import { i18n } from '../localisation/i18n';
 import { buildSettings } from '../config/build-settings';
 import { currentSocketId } from '../realtime/socket-id';
 import { ApiClient } from './api-client';
@@ -15,7 +16,7 @@ export const apiClient = new ApiClient({
     currentPath: () => window.location.pathname,
     socketId: currentSocketId,
     notifyExpiredSession: (message) => {
-      toast.error(message);
+      toast.error(i18n.t('session_expired', { defaultValue: message }));
     },
   },
 });

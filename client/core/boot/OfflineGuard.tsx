@@ -27,8 +27,8 @@ export function OfflineGuard({ children }: { readonly children: ReactNode }) {
     }
     if (!wasOffline.current) return;
     wasOffline.current = false;
-    toast.success('Você está online novamente!', { description: 'Sua conexão foi restaurada.' });
-  }, [online]);
+    toast.success(t('back_online'), { description: t('back_online_description') });
+  }, [online, t]);
 
   return (
     <>

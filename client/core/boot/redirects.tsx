@@ -1,4 +1,5 @@
 import { useEffect } from 'react';
+import { useTranslation } from 'react-i18next';
 import { Navigate, useLocation, useParams } from 'react-router';
 import { toast } from 'sonner';
 import { TOKEN_KEY } from '../api/api-client';
@@ -24,8 +25,6 @@ export function ProfileEnterpriseRedirect() {
   return <Navigate to={settingsPathFor(pathname, search)} replace />;
 }
 
-export const ALREADY_HAVE_ACCOUNT = 'Você já tem uma conta no Tovu.';
-
 function hasToken(): boolean {
   try {
     return Boolean(localStorage.getItem(TOKEN_KEY));
@@ -36,11 +35,12 @@ function hasToken(): boolean {
 
 /** `/invite-ref/:code`: a referral link. Signed in, there is nothing to do; else sign up with it. */
 export function InviteRefRedirect() {
+  const { t } = useTranslation();
   const { code = '' } = useParams();
   const signedIn = hasToken();
   useEffect(() => {
-    if (signedIn) toast.info(ALREADY_HAVE_ACCOUNT);
-  }, [signedIn]);
+    if (signedIn) toast.info(t('already_have_account'));
+  }, [signedIn, t]);
   if (signedIn) return <Navigate to="/" replace />;
   return <Navigate to={`/sign-up?invite=${encodeURIComponent(code)}`} replace />;
 }

@@ -1,5 +1,5 @@
 import { Monitor, X } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import {
   desktopAppAnswers,
@@ -7,7 +7,15 @@ import {
   DISMISSED_KEY,
   isPhoneOrTablet,
 } from './desktop-app-bar-rules';
+import { useHeightVariable } from '../ui/use-height-variable';
 import { desktopDownloadUrl } from './desktop-download-url';
+
+/**
+ * The room the bar takes at the bottom of the window (its height, its 16 px offset and as much
+ * again of gap); the page keeps it free so that the bar never covers its content.
+ */
+export const BAR_ROOM_VARIABLE = '--desktop-app-bar-h';
+const BAR_MARGIN_PX = 32;
 
 function readDismissal(): string | null {
   try {
@@ -28,6 +36,8 @@ async function shouldOffer(): Promise<boolean> {
 export function DesktopAppBar() {
   const { t } = useTranslation();
   const [visible, setVisible] = useState(false);
+  const bar = useRef<HTMLElement>(null);
+  useHeightVariable(bar, BAR_ROOM_VARIABLE, visible, BAR_MARGIN_PX);
 
   useEffect(() => {
     let active = true;
@@ -51,6 +61,7 @@ export function DesktopAppBar() {
   if (!visible) return null;
   return (
     <aside
+      ref={bar}
       data-testid="desktop-app-bar"
       className="fixed bottom-4 left-1/2 z-50 flex w-[min(94vw,34rem)] -translate-x-1/2 items-center gap-3 rounded-xl bg-white px-4 py-3 text-sm shadow-lg ring-1 ring-zinc-900/10 dark:bg-zinc-900 dark:ring-white/10"
     >

@@ -95,7 +95,7 @@ export function NoCompanyPage({
             {t('create_company_button')}
           </Button>
           <Button variant="secondary" className="sm:flex-1" onClick={() => void navigate('/')}>
-            {t('try_again')}
+            {t('company_form_back')}
           </Button>
         </div>
       </form>

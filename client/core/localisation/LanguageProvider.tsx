@@ -1,5 +1,5 @@
 import { useQueryClient } from '@tanstack/react-query';
-import { useMemo, type ReactNode } from 'react';
+import { useEffect, useMemo, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { LANG_QUERY_KEY } from '../preferences/preference-keys';
 import { preferencesService } from '../preferences/preferences-service';
@@ -12,6 +12,11 @@ export function LanguageProvider({ children }: { readonly children: ReactNode })
   const { i18n } = useTranslation();
   const queryClient = useQueryClient();
   const language = i18n.resolvedLanguage ?? DEFAULT_LANGUAGE;
+
+  // The page says which language it is in (screen readers, the browser's own tools).
+  useEffect(() => {
+    document.documentElement.lang = language;
+  }, [language]);
 
   const value = useMemo<LanguageContextValue>(
     () => ({

@@ -21,8 +21,10 @@ export function LanguageSwitcher() {
           <button
             key={entry.language}
             type="button"
+            lang={entry.language}
             title={entry.name}
-            aria-label={entry.name}
+            // The name starts with what the button shows, for people who say what they see.
+            aria-label={`${entry.short} – ${entry.name}`}
             aria-pressed={active}
             onClick={() => void changeLanguageLocally(entry.language)}
             className={`px-2.5 py-1.5 transition-colors ${active ? 'bg-brand text-white' : 'text-zinc-600 hover:bg-zinc-100'}`}

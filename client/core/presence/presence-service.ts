@@ -4,10 +4,29 @@ import type { HeartbeatState } from './away-state';
 
 export type Platform = 'desktop' | 'web';
 
+/** The user's status as the service holds it after a heartbeat. */
+export interface ReportedStatus {
+  readonly status: string;
+  readonly away_type: string | null;
+}
+
+/** The status a heartbeat's answer carries, or null when it carries none. */
+export function reportedStatusOf(answer: unknown): ReportedStatus | null {
+  if (typeof answer !== 'object' || answer === null) return null;
+  const { status, away_type } = answer as Record<string, unknown>;
+  if (typeof status !== 'string' || status === '') return null;
+  return { status, away_type: typeof away_type === 'string' ? away_type : null };
+}
+
 /** The presence calls; all but the status call ignore failures. */
 export interface PresenceService {
   postActivity(platform: Platform, active: boolean): void;
-  postHeartbeat(connectionId: string, device: Platform, state: HeartbeatState): void;
+  /** Resolves with the status the answer reports; null when it failed or reported none. */
+  postHeartbeat(
+    connectionId: string,
+    device: Platform,
+    state: HeartbeatState,
+  ): Promise<ReportedStatus | null>;
   postStatus(status: 'online' | 'absent', isAuto: boolean): Promise<void>;
   sendDisconnect(connectionId: string): void;
 }
@@ -31,9 +50,11 @@ export function createPresenceService(
     postActivity: (platform, active) => {
       api.post('/user/activity', { platform, active }).then(ignore, ignore);
     },
-    postHeartbeat: (connection_id, device, state) => {
-      api.post('/presence/heartbeat', { connection_id, device, state }).then(ignore, ignore);
-    },
+    postHeartbeat: (connection_id, device, state) =>
+      api.post('/presence/heartbeat', { connection_id, device, state }).then(
+        (response) => reportedStatusOf(response.data),
+        () => null,
+      ),
     postStatus: async (status, is_auto) => {
       await api.post('/users/status', { status, is_auto });
     },

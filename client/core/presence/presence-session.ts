@@ -11,7 +11,8 @@ import { DesktopIdleDetector } from './desktop-idle-detector';
 import { Heartbeats } from './heartbeats';
 import type { IdleChannel } from './idle-channel';
 import { WATCHED_INPUT_EVENTS } from './presence-constants';
-import type { Platform, PresenceService } from './presence-service';
+import type { Platform, PresenceService, ReportedStatus } from './presence-service';
+import { statusAnnouncement } from '../session/presence-status';
 
 export const AUTO_AWAY_EVENT = 'tovu:auto-away';
 
@@ -26,6 +27,8 @@ export interface PresenceSessionDeps {
   readonly userStatus: () => string | undefined;
   /** Replaces the status in the user record. */
   readonly updateUserStatus: (status: string | undefined) => void;
+  /** Replaces the status and away type in the user record with what the service reported. */
+  readonly adoptReportedStatus: (reported: ReportedStatus) => void;
   /** The host's idle seconds; absent in a browser. */
   readonly idleSeconds?: (() => Promise<number | undefined>) | undefined;
   readonly openChannel: () => IdleChannel | undefined;
@@ -74,10 +77,23 @@ export function startPresence(deps: PresenceSessionDeps): () => void {
       heartbeats.beat();
     },
   });
+  // A beating page is not offline. The service announces the status a heartbeat brings back to
+  // every socket but this page's, so a page that holds "offline" (after a reload, the status its
+  // user had before it) takes the one the answer reports. Any other status the page holds is its
+  // own doing or came with the service's events, which are newer than an answer may be.
+  const leaveOffline = (reported: ReportedStatus | null) => {
+    const held = deps.userStatus();
+    if (!reported || reported.status === 'offline') return;
+    if (held !== undefined && held !== '' && held !== 'offline') return;
+    deps.adoptReportedStatus(reported);
+    if (reported.status === 'absent') {
+      announceStatus(statusAnnouncement(reported.status, reported.away_type));
+    }
+  };
   const heartbeats = new Heartbeats(
     clock,
     (beat) => {
-      service.postHeartbeat(deps.connectionId, deps.platform, beat);
+      void service.postHeartbeat(deps.connectionId, deps.platform, beat).then(leaveOffline);
     },
     () => state.heartbeatState,
   );

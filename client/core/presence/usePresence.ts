@@ -37,6 +37,10 @@ export function usePresence(): void {
         if (status === undefined || status === current.status) return;
         latest.current.updateUserContext({ ...current, status });
       },
+      adoptReportedStatus: ({ status, away_type }) => {
+        const current = latest.current.user;
+        if (current) latest.current.updateUserContext({ ...current, status, away_type });
+      },
       idleSeconds: isHostPresent() ? getIdleSeconds : undefined,
       openChannel: openIdleChannel,
     });

@@ -18,7 +18,9 @@ export interface PresenceChange {
 
 /**
  * The signed-in user's new status from a presence snapshot, when the snapshot lists the user with
- * a status that differs from the stored one (ids compared as numbers); null otherwise.
+ * a status that differs from the stored one (ids compared as numbers); null otherwise. Being in
+ * the snapshot means being connected: an "offline" there was recorded before this page's first
+ * heartbeat and is never taken.
  */
 export function presenceChangeFor(user: User, members: unknown): PresenceChange | null {
   if (!Array.isArray(members)) return null;
@@ -26,6 +28,7 @@ export function presenceChangeFor(user: User, members: unknown): PresenceChange 
     (entry: unknown) => isRecord(entry) && Number(entry.id ?? entry.user_id) === user.id,
   );
   if (!isRecord(member) || typeof member.status !== 'string' || member.status === '') return null;
+  if (member.status === 'offline') return null;
   const awayType = typeof member.away_type === 'string' ? member.away_type : null;
   if (member.status === user.status && awayType === (user.away_type ?? null)) return null;
   return { status: member.status, away_type: awayType };

@@ -52,6 +52,11 @@ describe('presence snapshot', () => {
       change: { status: 'absent', away_type: null },
     },
     { name: 'another user', members: [{ id: 8, status: 'offline' }], change: null },
+    {
+      name: "offline: listed before the page's first heartbeat, never taken",
+      members: [{ id: 7, status: 'offline' }],
+      change: null,
+    },
     { name: 'a member without status', members: [{ id: 7 }], change: null },
     { name: 'no members', members: 'nope', change: null },
   ])('$name', ({ members, change }) => {

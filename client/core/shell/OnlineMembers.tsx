@@ -1,6 +1,7 @@
 import { useTranslation } from 'react-i18next';
 import { useEnterpriseContext } from '../enterprise/enterprise-context';
 import type { PresenceMember } from '../events/window-events';
+import { useAuth } from '../session/auth-context';
 import { useMemberStatuses } from './use-member-statuses';
 
 const STATUS_COLOURS: Readonly<Record<string, string>> = {
@@ -22,17 +23,24 @@ function initial(member: PresenceMember): string {
 export function OnlineMembers({ collapsed = false }: { readonly collapsed?: boolean }) {
   const { t } = useTranslation();
   const { enterprise, onlineUsers } = useEnterpriseContext();
+  const { user } = useAuth();
   const announced = useMemberStatuses(enterprise?.id ?? null);
+  const ownId = user ? String(user.id) : null;
   return (
     <section data-testid="online-members" aria-label={t('online_now')} className="space-y-1.5">
       {!collapsed && (
-        <h2 className="px-1 text-xs font-semibold tracking-wide text-zinc-500 uppercase">
+        <h2 className="px-1 text-xs font-semibold tracking-wide text-zinc-600 uppercase dark:text-zinc-400">
           {t('online_now')} · {onlineUsers.length}
         </h2>
       )}
       <ul className={`flex flex-wrap gap-1.5 ${collapsed ? 'flex-col items-center' : ''}`}>
         {onlineUsers.map((member) => {
-          const status = announced.get(member.id) ?? member.status;
+          // The page knows its own user's status best: the service leaves this page out of the
+          // announcements it causes, and the list's entry dates from before its first heartbeat.
+          const status =
+            member.id === ownId && user?.status
+              ? user.status
+              : (announced.get(member.id) ?? member.status);
           return (
             <li
               key={member.id}

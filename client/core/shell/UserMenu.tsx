@@ -43,7 +43,9 @@ export function UserMenu({ collapsed = false }: { readonly collapsed?: boolean }
     <Popover.Root open={open} onOpenChange={setOpen}>
       <Popover.Trigger
         data-testid="user-menu-trigger"
-        aria-label={t('user_menu')}
+        // Its name is what it shows; folded to the avatar, it says what it is.
+        aria-label={collapsed ? t('user_menu') : undefined}
+        title={t('user_menu')}
         className="flex w-full min-w-0 items-center gap-2 rounded-lg p-1.5 text-left hover:bg-zinc-200/70 dark:hover:bg-zinc-800"
       >
         {enterprise && <CompanyAvatar company={enterprise} />}
@@ -52,7 +54,10 @@ export function UserMenu({ collapsed = false }: { readonly collapsed?: boolean }
             <span data-testid="current-company" className="block truncate text-sm font-semibold">
               {companyName(enterprise)}
             </span>
-            <span data-testid="signed-in-user" className="block truncate text-xs text-zinc-500">
+            <span
+              data-testid="signed-in-user"
+              className="block truncate text-xs text-zinc-600 dark:text-zinc-400"
+            >
               {user?.name ?? ''} · {user?.email ?? ''}
             </span>
           </span>
@@ -61,6 +66,7 @@ export function UserMenu({ collapsed = false }: { readonly collapsed?: boolean }
       <Popover.Portal>
         <Popover.Content
           data-testid="user-menu"
+          aria-label={t('user_menu')}
           side="bottom"
           align="start"
           sideOffset={6}
@@ -127,7 +133,7 @@ export function UserMenu({ collapsed = false }: { readonly collapsed?: boolean }
               className="block w-full rounded-md border border-zinc-300 bg-white px-2 py-1.5 dark:border-zinc-600 dark:bg-zinc-800"
             >
               {SUPPORTED_LANGUAGES.map((code) => (
-                <option key={code} value={code}>
+                <option key={code} value={code} lang={code}>
                   {LANGUAGE_NAMES[code]}
                 </option>
               ))}

@@ -1,17 +1,11 @@
-import { useLayoutEffect, useRef, type RefObject } from 'react';
+import { useRef, type RefObject } from 'react';
 import { useTranslation } from 'react-i18next';
+import { useHeightVariable } from '../ui/use-height-variable';
 import { useDesktopUpdate } from './useDesktopUpdate';
 import { showsBanner, type UpdateState } from './update-state';
 
 /** The style variable on the root that tells fixed elements how far the banner pushes them down. */
 export const BANNER_HEIGHT_VARIABLE = '--update-banner-h';
-
-function publishHeight(pixels: number): void {
-  document.documentElement.style.setProperty(
-    BANNER_HEIGHT_VARIABLE,
-    `${String(Math.round(pixels))}px`,
-  );
-}
 
 /** Red for a required update, a darker violet while installing, violet otherwise. */
 export function bannerTone(state: Pick<UpdateState, 'status' | 'isCritical'>): string {
@@ -30,25 +24,7 @@ export function UpdateBanner({ state, onApply }: UpdateBannerProps) {
   const strip = useRef<HTMLDivElement>(null);
   const visible = showsBanner(state.status);
 
-  useLayoutEffect(() => {
-    const element = strip.current;
-    if (!visible || !element) {
-      publishHeight(0);
-      return;
-    }
-    publishHeight(element.getBoundingClientRect().height);
-    const observer =
-      typeof ResizeObserver === 'function'
-        ? new ResizeObserver(() => {
-            publishHeight(element.getBoundingClientRect().height);
-          })
-        : undefined;
-    observer?.observe(element);
-    return () => {
-      observer?.disconnect();
-      publishHeight(0);
-    };
-  }, [visible]);
+  useHeightVariable(strip, BANNER_HEIGHT_VARIABLE, visible);
 
   if (!visible) return null;
   if (state.installKind === 'package' && state.status === 'ready') {

@@ -105,7 +105,17 @@ Response heartbeat(AppContext& context, Request& request) {
   if (changed == 0)
     throw HttpError(403, "Esta conexão pertence a outra sessão.");
   come_online(context, caller.user, request);
-  return Response::json({{"message", "ok"}});
+  // The status after this sign of life: the change it caused is announced to every socket but the
+  // caller's, so the page learns it here. A page reloaded after its last connection went offline
+  // would otherwise keep showing the offline status it was authorised with.
+  auto now = db.query_one("SELECT status, away_type FROM users WHERE id = ?", {caller.user.id});
+  json answer = {{"message", "ok"}};
+  if (now) {
+    answer["status"] = now->text("status");
+    const auto away_type = now->optional_text("away_type");
+    answer["away_type"] = away_type ? json(*away_type) : json(nullptr);
+  }
+  return Response::json(answer);
 }
 
 void go_offline_if_alone(AppContext& context, int64_t user_id, const std::string& except_socket) {

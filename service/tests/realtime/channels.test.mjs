@@ -211,6 +211,46 @@ describe('authorisation through /broadcasting/auth', () => {
   });
 });
 
+describe('the status of a page that reloads', () => {
+  // The old page's unload disconnect, then the new page's presence authorisation, then its first
+  // heartbeat: the order a reload of the only tab produces.
+  test('the heartbeat answers the status; other sockets hear it, the page does not', async () => {
+    const carla = await signUp(service, 'carla@example.com', 'Carla');
+    const company = await carla.createCompany('Recarga');
+    const companyChannel = `private-enterprise.${company.id}`;
+    const heartbeat = (headers = {}) =>
+      carla.call(
+        '/presence/heartbeat',
+        { connection_id: 'tab-1', device: 'web', state: 'active' },
+        headers,
+      );
+    assert.equal((await heartbeat()).status, 200);
+    const watcher = recorder(
+      await subscribed(await connect(serviceAuthoriser(service, carla.token)), companyChannel),
+    );
+
+    assert.equal((await carla.call('/presence/disconnect', { connection_id: 'tab-1' })).status, 200);
+    assert.equal((await watcher.next('toggle.user.status')).data.status, 'offline');
+
+    const page = await connect(serviceAuthoriser(service, carla.token));
+    const presence = await subscribed(page, `presence-enterprise.${company.id}`);
+    assert.equal(presence.members.me.info.status, 'offline');
+    const pageEvents = recorder(await subscribed(page, companyChannel));
+
+    const answer = await heartbeat({ 'X-Socket-ID': page.connection.socket_id });
+    assert.equal(answer.status, 200);
+    const { status, away_type } = await answer.json();
+    assert.deepEqual({ status, away_type }, { status: 'online', away_type: null });
+    const announced = await watcher.next('toggle.user.status');
+    assert.deepEqual(
+      { status: announced.data.status, user_id: announced.data.user_id },
+      { status: 'online', user_id: carla.id },
+    );
+    await settle(pageEvents, companyChannel);
+    assert.deepEqual(pageEvents.names(), ['marker']);
+  });
+});
+
 describe('presence', () => {
   test('members are added and removed once per user, whatever their connections', async () => {
     const users = {

@@ -61,7 +61,7 @@ export function LoginPage() {
     event.preventDefault();
     setFormError(null);
     const emailOk = isValidEmail(email);
-    setEmailError(emailOk ? null : 'Email inválido');
+    setEmailError(emailOk ? null : t('login_email_invalid'));
     setPasswordError(password.length > 0 ? null : t('password_required'));
     if (!emailOk || password.length === 0) return;
 
@@ -132,7 +132,7 @@ export function LoginPage() {
       </form>
 
       <div className="space-y-2">
-        <div className="flex items-center gap-3 text-xs text-zinc-400">
+        <div className="flex items-center gap-3 text-xs text-zinc-500">
           <span className="h-px flex-1 bg-zinc-200" />
           {t('or_continue_with')}
           <span className="h-px flex-1 bg-zinc-200" />

@@ -6,10 +6,10 @@ import { isAcceptedSignUpPassword } from '../validation';
 
 /**
  * The message key for a new password and its confirmation, or null when they are fine. A new
- * password follows the sign-up rule, which the service applies to resets too.
+ * password follows the sign-up rule, with the same message.
  */
 export function newPasswordProblem(password: string, confirm: string): string | null {
-  if (!isAcceptedSignUpPassword(password)) return 'password_min_length';
+  if (!isAcceptedSignUpPassword(password)) return 'error_password_requirements';
   if (password !== confirm) return 'passwords_mismatch';
   return null;
 }
@@ -49,6 +49,7 @@ export function NewPasswordForm({ onSubmit }: NewPasswordFormProps) {
         name="new-password"
         autoComplete="new-password"
         value={password}
+        error={problem === 'error_password_requirements' ? t(problem) : null}
         onChange={(event) => {
           setPassword(event.target.value);
         }}
@@ -59,7 +60,7 @@ export function NewPasswordForm({ onSubmit }: NewPasswordFormProps) {
         name="confirm-password"
         autoComplete="new-password"
         value={confirm}
-        error={problem ? t(problem) : null}
+        error={problem === 'passwords_mismatch' ? t(problem) : null}
         onChange={(event) => {
           setConfirm(event.target.value);
         }}

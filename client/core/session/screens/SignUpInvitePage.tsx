@@ -36,7 +36,7 @@ export function SignUpInvitePage() {
       return;
     }
     if (confirm !== password) {
-      setError('Senhas são diferentes.');
+      setError(t('invite_passwords_different'));
       return;
     }
     setError(null);

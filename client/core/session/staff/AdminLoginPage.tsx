@@ -39,7 +39,7 @@ export function AdminLoginPage() {
       setError(
         isRecord(failure) && typeof failure.message === 'string' && failure.message !== ''
           ? failure.message
-          : 'Falha no login.',
+          : t('admin_sign_in_failed'),
       );
       setSending(false);
       return;
@@ -62,7 +62,7 @@ export function AdminLoginPage() {
             </Notice>
           )}
           <TextField
-            label="E-mail"
+            label={t('email_label')}
             type="email"
             name="email"
             autoComplete="username"
@@ -72,7 +72,7 @@ export function AdminLoginPage() {
             }}
           />
           <TextField
-            label="Senha"
+            label={t('password_label')}
             type="password"
             name="password"
             autoComplete="current-password"
@@ -82,7 +82,7 @@ export function AdminLoginPage() {
             }}
           />
           <Button type="submit" disabled={sending} className="w-full">
-            {sending ? 'Entrando…' : 'Entrar no painel'}
+            {sending ? t('admin_signing_in') : t('admin_sign_in_button')}
           </Button>
         </form>
       </section>

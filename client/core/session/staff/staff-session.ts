@@ -4,6 +4,7 @@ import {
   ADMIN_TOKEN_KEY,
   type AdminApiClient,
 } from '../../api/admin-api-client';
+import { i18n } from '../../localisation/i18n';
 
 export interface StaffUser {
   readonly id?: number;
@@ -46,9 +47,9 @@ export function staffSignInFailure(error: unknown): StaffSignInFailure {
   if (isRecord(body) && typeof body.message === 'string' && body.message !== '') {
     return { status, message: body.message };
   }
-  if (status === 401) return { status, message: 'Credenciais inválidas.' };
-  if (status === 403) return { status, message: 'Acesso restrito a administradores.' };
-  return { status, message: 'Não foi possível entrar no painel.' };
+  if (status === 401) return { status, message: i18n.t('admin_invalid_credentials') };
+  if (status === 403) return { status, message: i18n.t('admin_access_restricted') };
+  return { status, message: i18n.t('admin_panel_unreachable') };
 }
 
 /** The staff endpoints. */
