@@ -19,6 +19,9 @@
 #include "core/releases.hpp"
 #include "core/staff.hpp"
 #include "http/server.hpp"
+#include "jobs/job_migrations.hpp"
+#include "jobs/job_runner.hpp"
+#include "outside/mail_outbox.hpp"
 #include "realtime/broadcasting_auth.hpp"
 #include "realtime/realtime_server.hpp"
 #include "realtime/secret_file.hpp"
@@ -36,7 +39,10 @@ void prepare_data_dir(const std::filesystem::path& dir) {
 }
 
 std::vector<db::Migration> all_migrations() {
-  return core::core_migrations();
+  auto migrations = core::core_migrations();
+  for (auto& migration : jobs::job_migrations())
+    migrations.push_back(std::move(migration));
+  return migrations;
 }
 
 std::filesystem::path releases_dir(const Settings& settings) {
@@ -108,8 +114,10 @@ int run_service(int argc, const char* const argv[]) {
       return run_command(settings, database);
 
     auto mailer = make_mailer(settings);
+    jobs::JobRunner job_runner(database);
+    outside::register_mail_delivery(job_runner, *mailer);
     auth::RateLimiter limiter;
-    AppContext context{database, *mailer, limiter, settings.public_url};
+    AppContext context{database, job_runner, limiter, settings.public_url};
     realtime::RealtimeServer realtime(realtime_options(settings));
     context.publish = [&realtime](const auto& channels, const auto& event, const auto& payload,
                                   const auto& except_socket_id) {
@@ -120,6 +128,8 @@ int run_service(int argc, const char* const argv[]) {
     options.host = settings.listen_host;
     options.port = settings.listen_port;
     options.threads = settings.threads;
+    options.worker_threads = settings.worker_threads;
+    options.worker_queue_limit = settings.worker_queue;
     options.web_root = settings.web_root;
     options.allowed_origins = settings.allowed_origins;
     options.upgrades.push_back(realtime.websocket_route());
@@ -131,6 +141,8 @@ int run_service(int argc, const char* const argv[]) {
     std::printf("tovu-service listening on %s\n", address.c_str());
     std::fflush(stdout);
     spdlog::info("data directory {}", settings.data_dir.string());
+    // Jobs left by an earlier run (mail not yet delivered) resume here.
+    job_runner.start();
     // Connections that stop sending heartbeats (a closed laptop, a killed tab) are dropped.
     std::jthread presence_sweeper([&context](std::stop_token stop) {
       std::mutex mutex;
@@ -149,6 +161,7 @@ int run_service(int argc, const char* const argv[]) {
     });
     server.run();
     presence_sweeper.request_stop();
+    job_runner.stop();
     spdlog::info("stopped");
     return 0;
   } catch (const std::exception& error) {
