@@ -1,5 +1,6 @@
 #include "service_app.hpp"
 
+#include <malloc.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 #include <condition_variable>
@@ -97,6 +98,10 @@ int run_command(const Settings& settings, db::Database& database) {
 }  // namespace
 
 int run_service(int argc, const char* const argv[]) {
+  // Request bodies of several megabytes are read into memory. A fixed threshold keeps every
+  // block of a megabyte or more in its own mapping, given back to the system when the request
+  // ends; glibc's moving threshold would instead keep them in the heap for good.
+  mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
   // Logs go to standard error; standard output carries only the "listening on" line.
   spdlog::set_default_logger(spdlog::stderr_color_mt("tovu-service"));
   Settings settings;

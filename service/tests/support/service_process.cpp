@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -26,6 +27,13 @@ std::filesystem::path make_temp_dir(const std::string& prefix) {
 }
 
 namespace {
+
+// The binary built with the tests, or another one named by TOVU_SERVICE_BIN (to run the suite
+// against an earlier build).
+std::string service_binary() {
+  const char* named = std::getenv("TOVU_SERVICE_BIN");
+  return named != nullptr && *named != '\0' ? named : TOVU_SERVICE_BIN;
+}
 
 // Reads the "listening on http://..." line that the service prints once bound.
 std::string read_listen_line(int fd, std::chrono::seconds timeout) {
@@ -57,7 +65,7 @@ ServiceProcess::ServiceProcess(std::vector<std::string> extra_args)
 
 void ServiceProcess::start() {
   std::vector<std::string> args = {
-      TOVU_SERVICE_BIN, "--listen", "127.0.0.1:0", "--data-dir", data_dir_.string(),
+      service_binary(), "--listen", "127.0.0.1:0", "--data-dir", data_dir_.string(),
       "--threads",      "2"};
   args.insert(args.end(), extra_args_.begin(), extra_args_.end());
   std::vector<char*> argv;
@@ -139,7 +147,7 @@ ServiceProcess::~ServiceProcess() {
 }
 
 int run_service_command(const std::vector<std::string>& args, const std::string& input) {
-  std::vector<std::string> all = {TOVU_SERVICE_BIN};
+  std::vector<std::string> all = {service_binary()};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& arg : all)
