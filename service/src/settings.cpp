@@ -148,6 +148,8 @@ Settings parse_settings(int argc, const char* const argv[]) {
     settings.threads = 1;
   if (settings.worker_threads == 0)
     settings.worker_threads = 1;
+  if (settings.worker_queue == 0)
+    throw std::invalid_argument("the worker queue holds at least 1 request");
   const auto letters_and_digits = [](const std::string& text) {
     return !text.empty() && text.size() <= 128 &&
            std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalnum(c); });

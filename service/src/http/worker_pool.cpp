@@ -1,8 +1,6 @@
 #include "http/worker_pool.hpp"
 
 #include <spdlog/spdlog.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace tovu::http {
 
@@ -42,10 +40,6 @@ void WorkerPool::stop() {
 }
 
 void WorkerPool::work(std::stop_token stop) {
-  // Below the I/O threads in the scheduler's eyes: when both want the cores, short requests go
-  // first and hashing takes what is left (Linux applies a nice value per thread).
-  if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10) != 0)
-    spdlog::debug("worker thread keeps normal priority");
   while (true) {
     std::function<void()> task;
     {

@@ -143,13 +143,16 @@ std::optional<Job> JobRunner::claim(db::Connection& db) {
   params.emplace_back(now_text);
   params.emplace_back(now_text);
 
+  const std::string due_job =
+      "SELECT id, kind, payload, attempts FROM jobs WHERE kind IN (" + placeholders(kinds.size()) +
+      ") AND ((state = 'queued' AND run_at <= ?) OR (state = 'running' AND locked_until <= ?)) "
+      "ORDER BY run_at, id LIMIT 1";
+  // A plain read first: most looks find nothing, and they need not take the write lock.
+  if (!db.query_one(due_job, params))
+    return std::nullopt;
   // The write transaction makes the pick and the claim one step for every runner on the file.
   auto tx = db.transaction();
-  auto row = db.query_one(
-      "SELECT id, kind, payload, attempts FROM jobs WHERE kind IN (" + placeholders(kinds.size()) +
-          ") AND ((state = 'queued' AND run_at <= ?) OR (state = 'running' AND locked_until <= ?)) "
-          "ORDER BY run_at, id LIMIT 1",
-      params);
+  auto row = db.query_one(due_job, params);
   if (!row)
     return std::nullopt;
   Job job{row->integer("id"), row->text("kind"), nlohmann::json::parse(row->text("payload")),
