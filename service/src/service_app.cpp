@@ -146,8 +146,13 @@ int run_service(int argc, const char* const argv[]) {
     std::printf("tovu-service listening on %s\n", address.c_str());
     std::fflush(stdout);
     spdlog::info("data directory {}", settings.data_dir.string());
-    // Jobs left by an earlier run (mail not yet delivered) resume here.
+    // Jobs left by an earlier run (mail not yet delivered) resume here. Handlers reach the
+    // context, so the runner stops before it goes, whichever way this block ends.
     job_runner.start();
+    const struct StopJobs {
+      jobs::JobRunner& runner;
+      ~StopJobs() { runner.stop(); }
+    } stop_jobs{job_runner};
     // Connections that stop sending heartbeats (a closed laptop, a killed tab) are dropped.
     std::jthread presence_sweeper([&context](std::stop_token stop) {
       std::mutex mutex;
@@ -166,7 +171,6 @@ int run_service(int argc, const char* const argv[]) {
     });
     server.run();
     presence_sweeper.request_stop();
-    job_runner.stop();
     spdlog::info("stopped");
     return 0;
   } catch (const std::exception& error) {
