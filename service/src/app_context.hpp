@@ -10,7 +10,7 @@
 #include "auth/rate_limiter.hpp"
 #include "db/database.hpp"
 #include "http/router.hpp"
-#include "outside/mailer.hpp"
+#include "jobs/job_runner.hpp"
 
 namespace tovu {
 
@@ -23,7 +23,7 @@ using PublishEvent =
 // What every request handler may reach. Lives as long as the service.
 struct AppContext {
   db::Database& database;
-  outside::Mailer& mailer;
+  jobs::JobRunner& jobs;  // background work, mail included (outside/mail_outbox.hpp)
   auth::RateLimiter& limiter;
   std::string public_url;  // where links in mails point: the web client's address
   // A sign-in token unused this long stops working; each use pushes the end further.

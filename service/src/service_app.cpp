@@ -1,5 +1,6 @@
 #include "service_app.hpp"
 
+#include <malloc.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 #include <condition_variable>
@@ -21,6 +22,9 @@
 #include "core/staff.hpp"
 #include "http/descriptor_limit.hpp"
 #include "http/server.hpp"
+#include "jobs/job_migrations.hpp"
+#include "jobs/job_runner.hpp"
+#include "outside/mail_outbox.hpp"
 #include "realtime/broadcasting_auth.hpp"
 #include "realtime/realtime_server.hpp"
 #include "realtime/secret_file.hpp"
@@ -38,7 +42,10 @@ void prepare_data_dir(const std::filesystem::path& dir) {
 }
 
 std::vector<db::Migration> all_migrations() {
-  return core::core_migrations();
+  auto migrations = core::core_migrations();
+  for (auto& migration : jobs::job_migrations())
+    migrations.push_back(std::move(migration));
+  return migrations;
 }
 
 std::filesystem::path releases_dir(const Settings& settings) {
@@ -93,6 +100,10 @@ int run_command(const Settings& settings, db::Database& database) {
 }  // namespace
 
 int run_service(int argc, const char* const argv[]) {
+  // Request bodies of several megabytes are read into memory. A fixed threshold keeps every
+  // block of a megabyte or more in its own mapping, given back to the system when the request
+  // ends; glibc's moving threshold would instead keep them in the heap for good.
+  mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
   // Logs go to standard error; standard output carries only the "listening on" line.
   spdlog::set_default_logger(spdlog::stderr_color_mt("tovu-service"));
   if (argc == 2 && std::string_view(argv[1]) == "--help") {
@@ -114,8 +125,10 @@ int run_service(int argc, const char* const argv[]) {
       return run_command(settings, database);
 
     auto mailer = make_mailer(settings);
+    jobs::JobRunner job_runner(database);
+    outside::register_mail_delivery(job_runner, *mailer);
     auth::RateLimiter limiter;
-    AppContext context{database, *mailer, limiter, settings.public_url};
+    AppContext context{database, job_runner, limiter, settings.public_url};
     context.token_idle_time = std::chrono::days(settings.token_idle_days);
     realtime::RealtimeServer realtime(realtime_options(settings));
     context.publish = [&realtime](const auto& channels, const auto& event, const auto& payload,
@@ -134,6 +147,8 @@ int run_service(int argc, const char* const argv[]) {
     options.host = settings.listen_host;
     options.port = settings.listen_port;
     options.threads = settings.threads;
+    options.worker_threads = settings.worker_threads;
+    options.worker_queue_limit = settings.worker_queue;
     options.web_root = settings.web_root;
     options.allowed_origins = settings.allowed_origins;
     options.upgrades.push_back(realtime.websocket_route());
@@ -145,6 +160,13 @@ int run_service(int argc, const char* const argv[]) {
     std::printf("tovu-service listening on %s\n", address.c_str());
     std::fflush(stdout);
     spdlog::info("data directory {}", settings.data_dir.string());
+    // Jobs left by an earlier run (mail not yet delivered) resume here. Handlers reach the
+    // context, so the runner stops before it goes, whichever way this block ends.
+    job_runner.start();
+    const struct StopJobs {
+      jobs::JobRunner& runner;
+      ~StopJobs() { runner.stop(); }
+    } stop_jobs{job_runner};
     // Connections that stop sending heartbeats (a closed laptop, a killed tab) are dropped.
     std::jthread presence_sweeper([&context](std::stop_token stop) {
       std::mutex mutex;

@@ -59,6 +59,7 @@ std::string usage_text() {
   return "usage: tovu-service [--listen HOST:PORT] [--data-dir DIR] [--web-root DIR]\n"
          "                    [--allowed-origin ORIGIN]... [--public-url URL] [--smtp-url URL]\n"
          "                    [--mail-from ADDRESS] [--threads N]\n"
+         "                    [--worker-threads N] [--worker-queue N]\n"
          "                    [--realtime-app-id ID] [--realtime-key KEY]\n"
          "                    [--realtime-activity-timeout SECONDS]\n"
          "                    [--max-connections N] [--token-idle-days DAYS]\n"
@@ -69,8 +70,9 @@ std::string usage_text() {
          "       tovu-service --help\n"
          "environment fallbacks: TOVU_LISTEN, TOVU_DATA_DIR, TOVU_WEB_ROOT,\n"
          "  TOVU_ALLOWED_ORIGINS (comma separated), TOVU_PUBLIC_URL, TOVU_SMTP_URL,\n"
-         "  TOVU_MAIL_FROM, TOVU_THREADS, TOVU_REALTIME_APP_ID, TOVU_REALTIME_KEY,\n"
-         "  TOVU_REALTIME_ACTIVITY_TIMEOUT, TOVU_MAX_CONNECTIONS, TOVU_TOKEN_IDLE_DAYS\n";
+         "  TOVU_MAIL_FROM, TOVU_THREADS, TOVU_WORKER_THREADS, TOVU_WORKER_QUEUE,\n"
+         "  TOVU_REALTIME_APP_ID, TOVU_REALTIME_KEY, TOVU_REALTIME_ACTIVITY_TIMEOUT,\n"
+         "  TOVU_MAX_CONNECTIONS, TOVU_TOKEN_IDLE_DAYS\n";
 }
 
 Settings parse_settings(int argc, const char* const argv[]) {
@@ -92,6 +94,10 @@ Settings parse_settings(int argc, const char* const argv[]) {
     settings.mail_from = *value;
   if (auto value = environment("TOVU_THREADS"))
     settings.threads = parse_number<unsigned>(*value, "thread count");
+  if (auto value = environment("TOVU_WORKER_THREADS"))
+    settings.worker_threads = parse_number<unsigned>(*value, "worker thread count");
+  if (auto value = environment("TOVU_WORKER_QUEUE"))
+    settings.worker_queue = parse_number<unsigned>(*value, "worker queue length");
   if (auto value = environment("TOVU_REALTIME_APP_ID"))
     settings.realtime_app_id = *value;
   if (auto value = environment("TOVU_REALTIME_KEY"))
@@ -131,6 +137,10 @@ Settings parse_settings(int argc, const char* const argv[]) {
       settings.mail_from = std::string(value());
     } else if (arg == "--threads") {
       settings.threads = parse_number<unsigned>(value(), "thread count");
+    } else if (arg == "--worker-threads") {
+      settings.worker_threads = parse_number<unsigned>(value(), "worker thread count");
+    } else if (arg == "--worker-queue") {
+      settings.worker_queue = parse_number<unsigned>(value(), "worker queue length");
     } else if (arg == "--realtime-app-id") {
       settings.realtime_app_id = std::string(value());
     } else if (arg == "--realtime-key") {
@@ -149,6 +159,10 @@ Settings parse_settings(int argc, const char* const argv[]) {
   }
   if (settings.threads == 0)
     settings.threads = 1;
+  if (settings.worker_threads == 0)
+    settings.worker_threads = 1;
+  if (settings.worker_queue == 0)
+    throw std::invalid_argument("the worker queue holds at least 1 request");
   const auto letters_and_digits = [](const std::string& text) {
     return !text.empty() && text.size() <= 128 &&
            std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalnum(c); });

@@ -23,6 +23,8 @@ struct Settings {
   std::optional<std::string> smtp_url;  // mail goes to <data-dir>/outbox/ when unset
   std::string mail_from = "Tovu <no-reply@tovu.local>";
   unsigned threads = 4;
+  unsigned worker_threads = 2;  // password hashing, off the I/O threads
+  unsigned worker_queue = 64;   // requests waiting for a worker before the service answers 503
   std::string realtime_app_id = "tovu";
   std::string realtime_key = kDefaultRealtimeKey;
   unsigned realtime_activity_timeout = 120;  // seconds of silence before a client is pinged

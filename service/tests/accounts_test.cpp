@@ -15,7 +15,7 @@ TEST_F(AccountsTest, SignUpVerifySignInAndSessions) {
   const SignedIn ana = sign_up(api_, "Ana.Souza@Example.com");
   EXPECT_EQ(ana.email, "Ana.Souza@Example.com");
 
-  const std::string mail = latest_mail(service_.data_dir());
+  const std::string mail = wait_for_mail(service_.data_dir(), 1);
   EXPECT_NE(mail.find("To: ana.souza@example.com"), std::string::npos) << mail;
   const std::string code = find_in(mail, R"(código de verificação é: (\d{6}))");
   const std::string link_code = find_in(mail, R"(email-verified\?token=([A-Za-z0-9_-]+))");

@@ -111,9 +111,9 @@ TEST(PresenceSweep, SilentConnectionsGoAndTheirUserTurnsOfflineWithAnEvent) {
       nlohmann::json payload;
     };
     std::vector<Published> published;
-    outside::OutboxMailer mailer(dir / "outbox", "test@x.com");
+    jobs::JobRunner job_runner(database);
     auth::RateLimiter limiter;
-    AppContext context{database, mailer, limiter, ""};
+    AppContext context{database, job_runner, limiter, ""};
     context.publish = [&](const auto& channels, const auto& event, const auto& payload,
                           const auto&) {
       published.push_back({channels, event, payload});

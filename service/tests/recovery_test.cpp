@@ -13,7 +13,7 @@ class RecoveryTest : public ::testing::Test {
 
 TEST_F(RecoveryTest, PasswordResetEndToEnd) {
   const SignedIn ana = sign_up(api_, "ana@example.com");
-  const size_t mails_before = mail_count(service_.data_dir());
+  ASSERT_FALSE(wait_for_mail(service_.data_dir(), 1).empty());  // the verification mail
 
   // The answer never tells whether the address has an account.
   auto unknown =
@@ -21,9 +21,11 @@ TEST_F(RecoveryTest, PasswordResetEndToEnd) {
   auto known = api_.post("/auth/reset-password", {{"email", "ana@example.com"}, {"lang", "en"}});
   EXPECT_EQ(unknown.status, 200);
   EXPECT_EQ(unknown.body, known.body);
-  EXPECT_EQ(mail_count(service_.data_dir()), mails_before + 1);
+  // Requests are handled in order, so once the known address has its mail the unknown one was
+  // handled too, without a mail.
+  const std::string mail = wait_for_mail(service_.data_dir(), 2);
+  EXPECT_EQ(mail_count(service_.data_dir()), 2u);
 
-  const std::string mail = latest_mail(service_.data_dir());
   EXPECT_NE(mail.find("Subject: Reset your Tovu password"), std::string::npos);
   const std::string code = find_in(mail, R"(reset code is: ([A-Z0-9]{6}))");
   ASSERT_EQ(code.size(), 6u) << mail;
@@ -56,7 +58,8 @@ TEST_F(RecoveryTest, PasswordResetEndToEnd) {
 TEST_F(RecoveryTest, ResetTakesOnlyPasswordsThatSignUpTakes) {
   sign_up(api_, "ana@example.com");
   api_.post("/auth/reset-password", {{"email", "ana@example.com"}});
-  const std::string code = find_in(latest_mail(service_.data_dir()), R"(senha é: ([A-Z0-9]{6}))");
+  const std::string code =
+      find_in(wait_for_mail(service_.data_dir(), 2), R"(senha é: ([A-Z0-9]{6}))");
   ASSERT_EQ(code.size(), 6u);
   for (const std::string password : {"abc1", "seis66", "abcdefgh", "12345678", ""}) {
     SCOPED_TRACE(password);
@@ -75,7 +78,8 @@ TEST_F(RecoveryTest, ResetTakesOnlyPasswordsThatSignUpTakes) {
 TEST_F(RecoveryTest, ExpiredResetCodeAnswers410) {
   sign_up(api_, "ana@example.com");
   api_.post("/auth/reset-password", {{"email", "ana@example.com"}});
-  const std::string code = find_in(latest_mail(service_.data_dir()), R"(senha é: ([A-Z0-9]{6}))");
+  const std::string code =
+      find_in(wait_for_mail(service_.data_dir(), 2), R"(senha é: ([A-Z0-9]{6}))");
   run_sql(service_.data_dir(),
           "UPDATE one_time_codes SET expires_at = '2000-01-01T00:00:00.000000Z' WHERE purpose = "
           "'reset_password'");
@@ -101,7 +105,7 @@ TEST_F(RecoveryTest, AccountBeingDeletedCanBeRecoveredWithinThirtyDays) {
       << refused.body;
 
   ASSERT_EQ(api_.post("/account/request-recovery", {{"email", "ana@example.com"}}).status, 200);
-  const std::string mail = latest_mail(service_.data_dir());
+  const std::string mail = wait_for_mail(service_.data_dir(), 2);
   const std::string code = find_in(mail, R"(recuperar a conta é: ([A-Z0-9]{6}))");
   const std::string uuid = find_in(mail, R"(recover-account/([0-9a-f-]{36})/)");
   ASSERT_EQ(code.size(), 6u) << mail;
@@ -127,7 +131,7 @@ TEST_F(RecoveryTest, RecoveryWindowOfThirtyDaysIsFinal) {
           "UPDATE users SET deleted_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now', '-29 days')");
   api_.post("/account/request-recovery", {{"email", "ana@example.com"}});
   const std::string code =
-      find_in(latest_mail(service_.data_dir()), R"(recuperar a conta é: ([A-Z0-9]{6}))");
+      find_in(wait_for_mail(service_.data_dir(), 2), R"(recuperar a conta é: ([A-Z0-9]{6}))");
   ASSERT_EQ(code.size(), 6u);
   run_sql(service_.data_dir(),
           "UPDATE users SET deleted_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now', '-31 days')");

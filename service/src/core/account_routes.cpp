@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "auth/crypto.hpp"
+#include "auth/password_guard.hpp"
 #include "auth/password_rule.hpp"
 #include "auth/session.hpp"
 #include "core/account_mail.hpp"
@@ -13,6 +14,7 @@
 #include "db/clock.hpp"
 #include "http/body_fields.hpp"
 #include "http/http_error.hpp"
+#include "outside/mail_outbox.hpp"
 
 namespace tovu::core {
 
@@ -28,7 +30,8 @@ namespace {
 constexpr auto kCodeLifetime = std::chrono::seconds(10min);
 constexpr auto kLinkLifetime = std::chrono::seconds(24h);
 
-// A fresh six-digit code and a one-time sign-in link, mailed to the user's address.
+// A fresh six-digit code and a one-time sign-in link, mailed to the user's address once the
+// caller's transaction commits.
 void send_verification(AppContext& context, db::Connection& db, int64_t user_id,
                        const std::string& lang) {
   auto user = db.query_one("SELECT name, email FROM users WHERE id = ?", {user_id});
@@ -36,7 +39,8 @@ void send_verification(AppContext& context, db::Connection& db, int64_t user_id,
   const std::string link_code = auth::random_token(32);
   store_code(db, user_id, purpose::kVerifyEmail, code, kCodeLifetime);
   store_code(db, user_id, purpose::kExchange, link_code, kLinkLifetime);
-  context.mailer.send(
+  outside::queue_mail(
+      context.jobs, db,
       verification_mail(lang, user->text("email"), user->text("name"), code,
                         client_link(context, "/email-verified?token=" + link_code)));
 }
@@ -99,6 +103,12 @@ Response sign_up(AppContext& context, Request& request) {
       201, {{"user", *user_record(db, user_id)}, {"message", "Cadastro realizado com sucesso."}});
 }
 
+// The answer, held as long as the account's failures ask (auth/password_guard.hpp).
+Response held(Response response, std::chrono::milliseconds hold) {
+  response.send_after = hold;
+  return response;
+}
+
 Response sign_in(AppContext& context, Request& request) {
   BodyFields fields(request.json_body());
   const std::string email = fields.email("email", "O e-mail é obrigatório.");
@@ -107,7 +117,8 @@ Response sign_in(AppContext& context, Request& request) {
   const auto invitation = fields.optional_text("invite");
   fields.check();
   limit_or_throw(context, "sign-in-ip:" + request.remote_address, 60, 5min);
-  limit_or_throw(context, "sign-in:" + email, 10, 15min);
+  auth::PasswordGuard guard(context.limiter);
+  const auto hold = guard.check("sign-in", email, request.remote_address);
 
   auto& db = context.db();
   auto user =
@@ -115,8 +126,12 @@ Response sign_in(AppContext& context, Request& request) {
   // Unknown addresses take as long as wrong passwords, so timing tells nothing.
   static const std::string decoy = auth::hash_password(auth::random_token(16));
   const bool valid = auth::verify_password(password, user ? user->text("password_hash") : decoy);
-  if (!user || !valid)
-    throw HttpError(401, "E-mail ou senha incorretos.", "invalid_credentials");
+  const auto refused = HttpError(401, "E-mail ou senha incorretos.", "invalid_credentials");
+  if (!user || !valid) {
+    guard.failed("sign-in", email, request.remote_address);
+    return held(refused.to_response(), hold);
+  }
+  guard.succeeded("sign-in", email, request.remote_address);
   const int64_t user_id = user->integer("id");
 
   if (auto deleted_at = user->optional_text("deleted_at")) {
@@ -124,15 +139,14 @@ Response sign_in(AppContext& context, Request& request) {
     const auto days_left =
         kRecoveryDays - std::chrono::duration_cast<std::chrono::hours>(since).count() / 24;
     if (days_left <= 0)
-      throw HttpError(401, "E-mail ou senha incorretos.", "invalid_credentials");
+      return held(refused.to_response(), hold);
     json body = {{"message", "Sua conta está em processo de exclusão. Você tem " +
                                  std::to_string(days_left) + " dias para recuperá-la."},
                  {"error", "account_in_deletion"},
                  {"can_recover", true},
                  {"deleted_at", *deleted_at}};
-    return Response::json(403, body);
+    return held(Response::json(403, body), hold);
   }
-  context.limiter.reset("sign-in:" + email);
 
   auto tx = db.transaction();
   std::optional<json> invited;
@@ -147,7 +161,7 @@ Response sign_in(AppContext& context, Request& request) {
   result["invite_accepted"] = invited.has_value();
   if (invited)
     result["invited_enterprise"] = *invited;
-  return Response::json(result);
+  return held(Response::json(result), hold);
 }
 
 Response exchange_code(AppContext& context, Request& request) {
@@ -268,7 +282,8 @@ Response change_phone(AppContext& context, Request& request) {
   const std::string code = auth::random_digits(6);
   store_code(db, caller.id, purpose::kVerifyPhone, code, kCodeLifetime, phone);
   // Text messages are an outside service; until one is configured the code goes by mail.
-  context.mailer.send(
+  outside::queue_mail(
+      context.jobs, db,
       phone_code_mail(request_language(request, fields.raw()), caller.email, phone, code));
   json user = *user_record(db, caller.id);
   tx.commit();
@@ -338,8 +353,9 @@ Response permission(AppContext& context, Request& request) {
 
 void register_account_routes(http::Router& router, AppContext& context) {
   auto bind = [&context](auto handler) { return bind_context(context, handler); };
-  router.post("/api/user", bind(sign_up));
-  router.post("/api/auth", bind(sign_in));
+  // Both hash a password: they run on the worker pool.
+  router.post("/api/user", bind(sign_up), http::Cost::heavy);
+  router.post("/api/auth", bind(sign_in), http::Cost::heavy);
   router.post("/api/auth/exchange-code", bind(exchange_code));
   router.get("/api/auth/me", bind(me));
   router.post("/api/auth/logout", bind(sign_out_this));

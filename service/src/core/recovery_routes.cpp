@@ -10,6 +10,7 @@
 #include "db/clock.hpp"
 #include "http/body_fields.hpp"
 #include "http/http_error.hpp"
+#include "outside/mail_outbox.hpp"
 
 namespace tovu::core {
 
@@ -30,26 +31,42 @@ std::string upper(std::string text) {
   return text;
 }
 
-// The same answer whether or not the address has an account.
+constexpr const char* kResetCodeJob = "reset_password_code";
+constexpr const char* kRecoveryCodeJob = "account_recovery_code";
+
+// The same answer, after the same work, whether or not the address has an account: the request
+// only queues a job, and the job looks the address up and mails the code.
 Response request_reset(AppContext& context, Request& request) {
   BodyFields fields(request.json_body());
   const std::string email = fields.email("email", "O e-mail é obrigatório.");
   fields.check();
   limit_or_throw(context, "reset-ip:" + request.remote_address, 20, 15min);
   limit_or_throw(context, "reset:" + email, 5, 15min);
-  auto& db = context.db();
-  auto user = db.query_one("SELECT id FROM users WHERE email = ? AND deleted_at IS NULL", {email});
-  if (user) {
+  // No account has an address that is not one, and only bounded text goes into the job table.
+  if (is_valid_email(email)) {
+    auto& db = context.db();
     auto tx = db.transaction();
-    const std::string code = auth::random_code(6);
-    store_code(db, user->integer("id"), purpose::kResetPassword, code, kCodeLifetime);
-    context.mailer.send(reset_password_mail(request_language(request, fields.raw()), email, code,
-                                            client_link(context, "/reset-password?token=" + code)));
+    context.jobs.enqueue(db, kResetCodeJob,
+                         {{"email", email}, {"lang", request_language(request, fields.raw())}});
     tx.commit();
   }
   return Response::json(
       {{"message",
         "Se o e-mail estiver cadastrado, enviaremos um código para redefinir a senha."}});
+}
+
+void mail_reset_code(AppContext& context, const jobs::Job& job, db::Connection& db) {
+  const std::string email = job.payload.at("email").get<std::string>();
+  auto tx = db.transaction();
+  auto user = db.query_one("SELECT id FROM users WHERE email = ? AND deleted_at IS NULL", {email});
+  if (user) {
+    const std::string code = auth::random_code(6);
+    store_code(db, user->integer("id"), purpose::kResetPassword, code, kCodeLifetime);
+    outside::queue_mail(context.jobs, db,
+                        reset_password_mail(job.payload.at("lang").get<std::string>(), email, code,
+                                            client_link(context, "/reset-password?token=" + code)));
+  }
+  tx.commit();
 }
 
 CodeCheck reset_code(AppContext& context, Request& request, BodyFields& fields) {
@@ -98,23 +115,36 @@ bool recovery_window_passed(const db::Row& user) {
          std::chrono::hours(24 * kRecoveryDays);
 }
 
+// Like the reset: one queued job whatever the address, and the job decides whether to mail.
 Response request_recovery(AppContext& context, Request& request) {
   BodyFields fields(request.json_body());
   const std::string email = fields.email("email", "O e-mail é obrigatório.");
   fields.check();
+  limit_or_throw(context, "recovery-ip:" + request.remote_address, 20, 15min);
   limit_or_throw(context, "recovery:" + email, 5, 15min);
-  auto& db = context.db();
-  auto user = account_in_deletion(db, email);
-  if (user && !user->is_null("deleted_at") && !recovery_window_passed(*user)) {
+  if (is_valid_email(email)) {
+    auto& db = context.db();
     auto tx = db.transaction();
-    const std::string code = auth::random_code(6);
-    store_code(db, user->integer("id"), purpose::kRecoverAccount, code, kCodeLifetime);
-    context.mailer.send(
-        recovery_mail(request_language(request, fields.raw()), email, code,
-                      client_link(context, "/recover-account/" + user->text("uuid") + "/" + code)));
+    context.jobs.enqueue(db, kRecoveryCodeJob,
+                         {{"email", email}, {"lang", request_language(request, fields.raw())}});
     tx.commit();
   }
   return Response::json({{"message", "Se a conta puder ser recuperada, enviaremos um código."}});
+}
+
+void mail_recovery_code(AppContext& context, const jobs::Job& job, db::Connection& db) {
+  const std::string email = job.payload.at("email").get<std::string>();
+  auto tx = db.transaction();
+  auto user = account_in_deletion(db, email);
+  if (user && !user->is_null("deleted_at") && !recovery_window_passed(*user)) {
+    const std::string code = auth::random_code(6);
+    store_code(db, user->integer("id"), purpose::kRecoverAccount, code, kCodeLifetime);
+    outside::queue_mail(
+        context.jobs, db,
+        recovery_mail(job.payload.at("lang").get<std::string>(), email, code,
+                      client_link(context, "/recover-account/" + user->text("uuid") + "/" + code)));
+  }
+  tx.commit();
 }
 
 struct RecoveryTarget {
@@ -174,10 +204,17 @@ void register_recovery_routes(http::Router& router, AppContext& context) {
   auto bind = [&context](auto handler) { return bind_context(context, handler); };
   router.post("/api/auth/reset-password", bind(request_reset));
   router.post("/api/auth/reset-password/validate", bind(validate_reset));
-  router.post("/api/auth/change-password", bind(change_password));
+  router.post("/api/auth/change-password", bind(change_password), http::Cost::heavy);
   router.post("/api/account/request-recovery", bind(request_recovery));
   router.post("/api/account/recover/validate", bind(validate_recovery));
   router.post("/api/account/recover", bind(recover));
+  context.jobs.register_handler(
+      kResetCodeJob,
+      [&context](const jobs::Job& job, db::Connection& db) { mail_reset_code(context, job, db); });
+  context.jobs.register_handler(kRecoveryCodeJob,
+                                [&context](const jobs::Job& job, db::Connection& db) {
+                                  mail_recovery_code(context, job, db);
+                                });
 }
 
 }  // namespace tovu::core

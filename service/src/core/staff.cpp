@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "auth/crypto.hpp"
+#include "auth/password_guard.hpp"
 #include "auth/session.hpp"
 #include "core/sign_in.hpp"
 #include "core/user_record.hpp"
@@ -35,7 +36,13 @@ Response staff_login(AppContext& context, Request& request) {
       fields.text("password", "A senha é obrigatória.", http::text_rule::kSecret);
   fields.check();
   limit_or_throw(context, "staff-ip:" + request.remote_address, 30, 15min);
-  limit_or_throw(context, "staff:" + email, 10, 15min);
+  auth::PasswordGuard guard(context.limiter);
+  const auto hold = guard.check("staff", email, request.remote_address);
+  const auto refuse = [&](HttpError error) {
+    Response response = error.to_response();
+    response.send_after = hold;
+    return response;
+  };
   auto& db = context.db();
   auto staff = db.query_one(
       "SELECT id, name, email, password_hash FROM staff_accounts WHERE email = ?", {email});
@@ -44,11 +51,15 @@ Response staff_login(AppContext& context, Request& request) {
     // A regular account with the right password is told that the panel is staff only.
     auto user = db.query_one("SELECT password_hash FROM users WHERE email = ?", {email});
     if (auth::verify_password(password, user ? user->text("password_hash") : decoy) && user)
-      throw HttpError(403, "Acesso restrito a administradores.");
-    throw HttpError(401, "Credenciais inválidas.");
+      return refuse(HttpError(403, "Acesso restrito a administradores."));
+    guard.failed("staff", email, request.remote_address);
+    return refuse(HttpError(401, "Credenciais inválidas."));
   }
-  if (!auth::verify_password(password, staff->text("password_hash")))
-    throw HttpError(401, "Credenciais inválidas.");
+  if (!auth::verify_password(password, staff->text("password_hash"))) {
+    guard.failed("staff", email, request.remote_address);
+    return refuse(HttpError(401, "Credenciais inválidas."));
+  }
+  guard.succeeded("staff", email, request.remote_address);
   const std::string token = auth::random_token(32);
   const auto now = std::chrono::system_clock::now();
   const std::string expires_at = db::to_timestamp(now + kStaffTokenLifetime);
@@ -57,8 +68,10 @@ Response staff_login(AppContext& context, Request& request) {
       "INSERT INTO staff_tokens (staff_id, token_hash, expires_at, created_at) VALUES (?, ?, ?, ?)",
       {staff->integer("id"), auth::sha256_hex(token), expires_at, db::to_timestamp(now)});
   const StaffMember member{staff->integer("id"), staff->text("name"), staff->text("email")};
-  return Response::json(
-      {{"token", token}, {"expires_at", expires_at}, {"user", staff_json(member)}});
+  Response response =
+      Response::json({{"token", token}, {"expires_at", expires_at}, {"user", staff_json(member)}});
+  response.send_after = hold;
+  return response;
 }
 
 Response staff_me(AppContext& context, Request& request) {
@@ -89,7 +102,7 @@ StaffMember require_staff(AppContext& context, const Request& request) {
 
 void register_staff_auth_routes(http::Router& router, AppContext& context) {
   auto bind = [&context](auto handler) { return bind_context(context, handler); };
-  router.post("/api/admin/auth/login", bind(staff_login));
+  router.post("/api/admin/auth/login", bind(staff_login), http::Cost::heavy);
   router.get("/api/admin/auth/me", bind(staff_me));
   router.post("/api/admin/auth/logout", bind(staff_logout));
 }

@@ -78,11 +78,13 @@ Transaction::~Transaction() {
   } catch (...) {
     // The connection already rolled back (for example after SQLITE_FULL).
   }
+  connection_->transaction_ended(false);
 }
 
 void Transaction::commit() {
   connection_->execute("COMMIT");
   done_ = true;
+  connection_->transaction_ended(true);
 }
 
 ReadTransaction::ReadTransaction(Connection& connection) : connection_(&connection) {
@@ -90,11 +92,14 @@ ReadTransaction::ReadTransaction(Connection& connection) : connection_(&connecti
 }
 
 ReadTransaction::~ReadTransaction() {
+  bool committed = true;
   try {
     connection_->execute("COMMIT");
   } catch (...) {
     // Nothing was written; a failed end of a read leaves nothing behind.
+    committed = false;
   }
+  connection_->transaction_ended(committed);
 }
 
 Connection::Connection(const std::filesystem::path& file) {
@@ -236,6 +241,22 @@ bool Connection::table_exists(std::string_view table) {
   return query_one("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?",
                    {std::string(table)})
       .has_value();
+}
+
+void Connection::after_commit(std::function<void()> action) {
+  if (sqlite3_get_autocommit(handle_))
+    action();
+  else
+    after_commit_.push_back(std::move(action));
+}
+
+void Connection::transaction_ended(bool committed) {
+  auto actions = std::move(after_commit_);
+  after_commit_.clear();
+  if (!committed)
+    return;
+  for (auto& action : actions)
+    action();
 }
 
 int64_t Connection::last_insert_id() const {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -84,8 +85,17 @@ class Connection {
   bool in_transaction() const;
   Transaction transaction() { return Transaction(*this); }
   ReadTransaction read_transaction() { return ReadTransaction(*this); }
+  // Runs `action` once the open transaction commits, and drops it if the transaction rolls back;
+  // outside a transaction (autocommit) it runs at once. For work that must see only committed
+  // data, such as waking a worker for a queued job.
+  void after_commit(std::function<void()> action);
 
  private:
+  friend class Transaction;
+  friend class ReadTransaction;
+  // Called when a transaction ends: runs or drops the actions queued by after_commit.
+  void transaction_ended(bool committed);
+  std::vector<std::function<void()>> after_commit_;
   struct Prepared {
     sqlite3_stmt* statement;
     std::shared_ptr<const std::vector<std::string>> column_names;  // shared by every row

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -46,6 +47,9 @@ struct Response {
   int status = 200;
   Headers headers;
   std::string body;
+  // The server holds the answer this long before sending it (throttling), on a timer: no thread
+  // waits meanwhile.
+  std::chrono::milliseconds send_after{0};
 
   static Response json(int status, const nlohmann::json& value);
   static Response json(const nlohmann::json& value) { return json(200, value); }

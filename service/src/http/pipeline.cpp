@@ -7,8 +7,9 @@
 
 namespace tovu::http {
 
-Pipeline::Pipeline(Router router, Cors cors, std::optional<std::filesystem::path> web_root)
-    : router_(std::move(router)), cors_(std::move(cors)) {
+Pipeline::Pipeline(Router router, Cors cors, std::optional<std::filesystem::path> web_root,
+                   WorkerPool* workers)
+    : router_(std::move(router)), cors_(std::move(cors)), workers_(workers) {
   if (web_root)
     static_files_.emplace(*web_root);
 }
@@ -36,27 +37,27 @@ void apply_method_override(Request& request) {
 
 }  // namespace
 
-Response Pipeline::dispatch(Request& request) const {
+Pipeline::Routed Pipeline::route(Request& request) const {
   apply_method_override(request);
   if (auto preflight = cors_.preflight(request))
-    return *preflight;
+    return {std::move(preflight)};
   const bool api = request.path == "/api" || request.path.starts_with("/api/");
   const Router::Match match = router_.find(request);
   if (match.handler != nullptr)
-    return (*match.handler)(request);
+    return {std::nullopt, match.handler, match.cost};
   if (match.path_known)
     throw HttpError(405, "Método não permitido.");
   if (!api && static_files_) {
     if (auto page = static_files_->serve(request))
-      return *page;
+      return {std::move(page)};
   }
   throw HttpError(404, "Não encontrado.");
 }
 
-Response Pipeline::answer(Request& request) const {
+Response Pipeline::guarded(Request& request, const std::function<Response()>& produce) const {
   Response response;
   try {
-    response = dispatch(request);
+    response = produce();
   } catch (const HttpError& error) {
     response = error.to_response();
   } catch (const std::exception& error) {
@@ -65,6 +66,39 @@ Response Pipeline::answer(Request& request) const {
   }
   cors_.decorate(request, response);
   return response;
+}
+
+Response Pipeline::answer(Request& request) const {
+  return guarded(request, [&] {
+    Routed routed = route(request);
+    return routed.response ? std::move(*routed.response) : (*routed.handler)(request);
+  });
+}
+
+void Pipeline::answer(Request request, std::function<void(Response)> done) const {
+  auto shared = std::make_shared<Request>(std::move(request));
+  const Handler* heavy = nullptr;
+  Response response = guarded(*shared, [&] {
+    Routed routed = route(*shared);
+    if (routed.response)
+      return std::move(*routed.response);
+    if (routed.cost == Cost::heavy && workers_ != nullptr) {
+      heavy = routed.handler;
+      return Response{};
+    }
+    return (*routed.handler)(*shared);
+  });
+  if (heavy == nullptr)
+    return done(std::move(response));
+  auto run = [this, shared, heavy, done] {
+    done(guarded(*shared, [&] { return (*heavy)(*shared); }));
+  };
+  if (!workers_->try_submit(std::move(run))) {
+    Response busy = HttpError(503, "Servidor ocupado. Tente novamente em instantes.").to_response();
+    busy.headers.set("Retry-After", "1");
+    cors_.decorate(*shared, busy);
+    done(std::move(busy));
+  }
 }
 
 }  // namespace tovu::http

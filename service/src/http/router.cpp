@@ -18,8 +18,8 @@ std::vector<std::string_view> split_path(std::string_view path) {
   return parts;
 }
 
-void Router::add(std::string_view method, std::string_view pattern, Handler handler) {
-  Route route{std::string(method), {}, std::move(handler)};
+void Router::add(std::string_view method, std::string_view pattern, Handler handler, Cost cost) {
+  Route route{std::string(method), {}, std::move(handler), cost};
   for (std::string_view part : split_path(pattern)) {
     bool is_param = part.size() > 2 && part.front() == '{' && part.back() == '}';
     if (is_param)
@@ -79,6 +79,7 @@ Router::Match Router::find(Request& request) const {
       request.path_params.emplace(best->segments[i].text, std::string(parts[i]));
   }
   match.handler = &best->handler;
+  match.cost = best->cost;
   return match;
 }
 

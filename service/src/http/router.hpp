@@ -11,14 +11,20 @@ namespace tovu::http {
 
 using Handler = std::function<Response(Request&)>;
 
+// Heavy handlers (password hashing) run on the server's worker pool, off the I/O threads.
+enum class Cost { light, heavy };
+
 // Maps a method and a path pattern such as "/api/enterprise/{uuid}/uuid" to a handler.
 // Literal segments win over parameters, so "/api/user/email" beats "/api/user/{id}". HEAD
 // requests find the GET routes.
 class Router {
  public:
-  void add(std::string_view method, std::string_view pattern, Handler handler);
+  void add(std::string_view method, std::string_view pattern, Handler handler,
+           Cost cost = Cost::light);
   void get(std::string_view pattern, Handler handler) { add("GET", pattern, std::move(handler)); }
-  void post(std::string_view pattern, Handler handler) { add("POST", pattern, std::move(handler)); }
+  void post(std::string_view pattern, Handler handler, Cost cost = Cost::light) {
+    add("POST", pattern, std::move(handler), cost);
+  }
   void put(std::string_view pattern, Handler handler) { add("PUT", pattern, std::move(handler)); }
   void del(std::string_view pattern, Handler handler) {
     add("DELETE", pattern, std::move(handler));
@@ -26,7 +32,8 @@ class Router {
 
   struct Match {
     const Handler* handler = nullptr;  // null when nothing matched
-    bool path_known = false;           // some route has this path under another method
+    Cost cost = Cost::light;
+    bool path_known = false;  // some route has this path under another method
   };
   // Fills request.path_params on a match.
   Match find(Request& request) const;
@@ -40,6 +47,7 @@ class Router {
     std::string method;
     std::vector<Segment> segments;
     Handler handler;
+    Cost cost;
   };
   std::vector<Route> routes_;
 };

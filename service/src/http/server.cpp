@@ -240,12 +240,29 @@ class Session : public std::enable_shared_from_this<Session> {
       if (const UpgradeRoute* route = find_upgrade(options_.upgrades, request))
         return hand_over(*route, request);
     }
-    Response response = pipeline_.answer(request);
-    const auto elapsed =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started);
-    spdlog::info("{} {} {} {} {:.1f}ms", remote_, request.method, request.path, response.status,
-                 elapsed.count());
-    write(std::move(response), message.keep_alive(), message.method() == bhttp::verb::head);
+    // Heavy routes answer from the worker pool; the answer comes back to this connection's
+    // strand.
+    auto finish = [self = shared_from_this(), started, method = request.method, path = request.path,
+                   keep_alive = message.keep_alive(),
+                   head = message.method() == bhttp::verb::head](Response response) {
+      asio::dispatch(self->stream_.get_executor(), [=, response = std::move(response)]() mutable {
+        const auto elapsed =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started);
+        spdlog::info("{} {} {} {} {:.1f}ms", self->remote_, method, path, response.status,
+                     elapsed.count());
+        self->send(std::move(response), keep_alive, head);
+      });
+    };
+    pipeline_.answer(std::move(request), std::move(finish));
+  }
+
+  void send(Response response, bool keep_alive, bool head) {
+    if (response.send_after.count() <= 0)
+      return write(std::move(response), keep_alive, head);
+    auto timer = std::make_shared<asio::steady_timer>(stream_.get_executor(), response.send_after);
+    timer->async_wait(
+        [self = shared_from_this(), timer, response = std::move(response), keep_alive,
+         head](beast::error_code) mutable { self->write(std::move(response), keep_alive, head); });
   }
 
   // The upgrade handler owns the socket from here; this session ends.
@@ -350,7 +367,8 @@ void serve(asio::io_context& ioc) {
 struct Server::Impl {
   Impl(ServerOptions options, Router router)
       : options(options),
-        pipeline(std::move(router), Cors(options.allowed_origins), options.web_root),
+        heavy_work(options.worker_threads, options.worker_queue_limit),
+        pipeline(std::move(router), Cors(options.allowed_origins), options.web_root, &heavy_work),
         ioc(static_cast<int>(options.threads)),
         acceptor(asio::make_strand(ioc)),
         accept_pause(acceptor.get_executor()),
@@ -362,8 +380,12 @@ struct Server::Impl {
     acceptor.bind(endpoint);
     acceptor.listen(asio::socket_base::max_listen_connections);
   }
-  // Connections still open end with the io_context; none may wake the acceptor then.
-  ~Impl() { gate->stop_waiting(); }
+  // Tasks of the pool hold connections of the io_context: the pool ends first. Connections
+  // still open end with the io_context; none may wake the acceptor then.
+  ~Impl() {
+    heavy_work.stop();
+    gate->stop_waiting();
+  }
 
   // On the acceptor's strand.
   void accept() {
@@ -401,6 +423,7 @@ struct Server::Impl {
   }
 
   ServerOptions options;
+  WorkerPool heavy_work;
   Pipeline pipeline;
   asio::io_context ioc;
   tcp::acceptor acceptor;
@@ -430,6 +453,8 @@ void Server::run() {
     workers.emplace_back([this] { serve(impl_->ioc); });
   }
   serve(impl_->ioc);
+  workers.clear();
+  impl_->heavy_work.stop();
 }
 
 void Server::stop() {

@@ -29,6 +29,9 @@ struct ServerOptions {
   std::string host = "127.0.0.1";
   uint16_t port = 8787;  // 0 picks a free port
   unsigned threads = 4;
+  // Threads for heavy routes (password hashing) and how many requests may wait for them.
+  unsigned worker_threads = 2;
+  size_t worker_queue_limit = 64;
   size_t body_limit = 32 * 1024 * 1024;
   // The request line and header fields together, and likewise a chunked body's trailer.
   uint32_t header_limit = 16 * 1024;

@@ -15,7 +15,9 @@ namespace tovu::testing {
 // JSON calls to the service's /api with an optional bearer token and extra headers.
 class Api {
  public:
-  explicit Api(const ServiceProcess& service) : base_(service.base_url() + "/api") {}
+  // `source_address`: the loopback address the calls come from (see http_request).
+  explicit Api(const ServiceProcess& service, std::string source_address = {})
+      : base_(service.base_url() + "/api"), source_(std::move(source_address)) {}
 
   HttpResult call(const std::string& method, const std::string& path,
                   const nlohmann::json& body = nullptr, const std::string& token = "",
@@ -23,8 +25,8 @@ class Api {
     headers.push_back("Content-Type: application/json");
     if (!token.empty())
       headers.push_back("Authorization: Bearer " + token);
-    return http_request(method, base_ + path, body.is_null() ? std::string() : body.dump(),
-                        headers);
+    return http_request(method, base_ + path, body.is_null() ? std::string() : body.dump(), headers,
+                        source_);
   }
   HttpResult get(const std::string& path, const std::string& token = "",
                  std::vector<std::string> headers = {}) const {
@@ -37,6 +39,7 @@ class Api {
 
  private:
   std::string base_;
+  std::string source_;
 };
 
 struct SignedIn {

@@ -31,7 +31,8 @@ size_t collect_header(char* data, size_t size, size_t count, void* target) {
 }  // namespace
 
 HttpResult http_request(const std::string& method, const std::string& url, const std::string& body,
-                        const std::vector<std::string>& headers) {
+                        const std::vector<std::string>& headers,
+                        const std::string& source_address) {
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
   if (!curl)
     throw std::runtime_error("curl_easy_init failed");
@@ -56,6 +57,8 @@ HttpResult http_request(const std::string& method, const std::string& url, const
   curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, collect_header);
   curl_easy_setopt(handle, CURLOPT_HEADERDATA, &result.headers);
   curl_easy_setopt(handle, CURLOPT_TIMEOUT, 20L);
+  if (!source_address.empty())
+    curl_easy_setopt(handle, CURLOPT_INTERFACE, ("host!" + source_address).c_str());
   const CURLcode code = curl_easy_perform(handle);
   if (code != CURLE_OK)
     throw std::runtime_error(std::string("HTTP: ") + curl_easy_strerror(code));

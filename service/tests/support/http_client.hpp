@@ -21,7 +21,10 @@ struct HttpResult {
 };
 
 // A plain blocking HTTP client over libcurl, for tests against the real service.
+// `source_address` binds the client's end, so that a test can speak from several loopback
+// addresses (127.0.0.2, 127.0.0.3, ...) as from several machines.
 HttpResult http_request(const std::string& method, const std::string& url,
-                        const std::string& body = {}, const std::vector<std::string>& headers = {});
+                        const std::string& body = {}, const std::vector<std::string>& headers = {},
+                        const std::string& source_address = {});
 
 }  // namespace tovu::testing

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -27,6 +28,13 @@ std::filesystem::path make_temp_dir(const std::string& prefix) {
 }
 
 namespace {
+
+// The binary built with the tests, or another one named by TOVU_SERVICE_BIN (to run the suite
+// against an earlier build).
+std::string service_binary() {
+  const char* named = std::getenv("TOVU_SERVICE_BIN");
+  return named != nullptr && *named != '\0' ? named : TOVU_SERVICE_BIN;
+}
 
 // Reads the "listening on http://..." line that the service prints once bound.
 std::string read_listen_line(int fd, std::chrono::seconds timeout) {
@@ -53,13 +61,19 @@ std::string read_listen_line(int fd, std::chrono::seconds timeout) {
 
 ServiceProcess::ServiceProcess(std::vector<std::string> extra_args,
                                std::vector<std::string> launcher)
-    : data_dir_(make_temp_dir("tovu-service-test-")) {
-  std::vector<std::string> args = std::move(launcher);
+    : extra_args_(std::move(extra_args)),
+      launcher_(std::move(launcher)),
+      data_dir_(make_temp_dir("tovu-service-test-")) {
+  start();
+}
+
+void ServiceProcess::start() {
+  std::vector<std::string> args = launcher_;
   for (std::string arg :
-       {std::string(TOVU_SERVICE_BIN), std::string("--listen"), std::string("127.0.0.1:0"),
+       {service_binary(), std::string("--listen"), std::string("127.0.0.1:0"),
         std::string("--data-dir"), data_dir_.string(), std::string("--threads"), std::string("2")})
     args.push_back(std::move(arg));
-  args.insert(args.end(), extra_args.begin(), extra_args.end());
+  args.insert(args.end(), extra_args_.begin(), extra_args_.end());
   std::vector<char*> argv;
   for (auto& arg : args)
     argv.push_back(arg.data());
@@ -108,6 +122,30 @@ int ServiceProcess::stop() {
   return -1;
 }
 
+void ServiceProcess::kill_hard() {
+  if (pid_ <= 0)
+    return;
+  ::kill(pid_, SIGKILL);
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
+}
+
+void ServiceProcess::restart() {
+  stop();
+  start();
+}
+
+long ServiceProcess::resident_kib() const {
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0)
+      return std::stol(line.substr(6));
+  }
+  throw std::runtime_error("no VmRSS for the service process");
+}
+
 ServiceProcess::~ServiceProcess() {
   stop();
   std::error_code ignored;
@@ -115,7 +153,7 @@ ServiceProcess::~ServiceProcess() {
 }
 
 int run_service_command(const std::vector<std::string>& args, const std::string& input) {
-  std::vector<std::string> all = {TOVU_SERVICE_BIN};
+  std::vector<std::string> all = {service_binary()};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& arg : all)
@@ -219,20 +257,58 @@ std::vector<std::filesystem::path> mails(const std::filesystem::path& data_dir) 
   return files;
 }
 
-}  // namespace
-
-std::string latest_mail(const std::filesystem::path& data_dir) {
-  const auto files = mails(data_dir);
-  if (files.empty())
-    return {};
-  std::ifstream in(files.back());
+std::string read_file(const std::filesystem::path& file) {
+  std::ifstream in(file);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
 }
 
+}  // namespace
+
+std::string wait_for_mail(const std::filesystem::path& data_dir, size_t count,
+                          std::chrono::seconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (true) {
+    const auto files = mails(data_dir);
+    if (files.size() >= count && count > 0)
+      return read_file(files[count - 1]);
+    if (std::chrono::steady_clock::now() > deadline)
+      return {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+std::string latest_mail(const std::filesystem::path& data_dir) {
+  const auto files = mails(data_dir);
+  return files.empty() ? std::string() : read_file(files.back());
+}
+
 size_t mail_count(const std::filesystem::path& data_dir) {
   return mails(data_dir).size();
+}
+
+int64_t query_number(const std::filesystem::path& data_dir, const std::string& sql) {
+  sqlite3* db = nullptr;
+  const auto file = data_dir / "tovu.sqlite3";
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    throw std::runtime_error("cannot open db");
+  }
+  sqlite3_busy_timeout(db, 5000);
+  sqlite3_stmt* statement = nullptr;
+  int64_t value = 0;
+  int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_step(statement);
+  if (rc == SQLITE_ROW)
+    value = sqlite3_column_int64(statement, 0);
+  std::string message = sqlite3_errmsg(db);
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  if (rc != SQLITE_ROW)
+    throw std::runtime_error("SQL failed: " + message);
+  return value;
 }
 
 }  // namespace tovu::testing

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <sys/types.h>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,8 +26,18 @@ class ServiceProcess {
   pid_t pid() const { return pid_; }
   // Sends SIGTERM and returns the exit status (or -1 when it had to be killed).
   int stop();
+  // SIGKILL: no clean-up of any kind, as in a crash or a power cut.
+  void kill_hard();
+  // Starts the binary again on the same data directory (on a new port).
+  void restart();
+  // The resident memory of the process (VmRSS of /proc/PID/status), in KiB.
+  long resident_kib() const;
 
  private:
+  void start();
+
+  std::vector<std::string> extra_args_;
+  std::vector<std::string> launcher_;
   pid_t pid_ = -1;
   std::filesystem::path data_dir_;
   std::string base_url_;
@@ -47,8 +59,18 @@ void run_sql(const std::filesystem::path& data_dir, const std::string& sql);
 // The first column of the first row a query answers, or nothing for no row or NULL.
 std::optional<std::string> sql_value(const std::filesystem::path& data_dir, const std::string& sql);
 
+// Mail is delivered by a background job shortly after the request that wrote it: these wait.
+// The `count`-th mail of the data directory's outbox (in delivery order, from 1) once there is
+// one, or "" after `timeout`.
+std::string wait_for_mail(const std::filesystem::path& data_dir, size_t count,
+                          std::chrono::seconds timeout = std::chrono::seconds(20));
+
 // The newest mail in the data directory's outbox, or "" when there is none.
 std::string latest_mail(const std::filesystem::path& data_dir);
 size_t mail_count(const std::filesystem::path& data_dir);
+
+// The integer answered by a one-value query on the service's database, for checking states no
+// endpoint shows (queued jobs).
+int64_t query_number(const std::filesystem::path& data_dir, const std::string& sql);
 
 }  // namespace tovu::testing
