@@ -134,7 +134,9 @@ export function CompanySwitcher({ onClose }: CompanySwitcherProps) {
           );
         })}
         {entries.length === 0 && !companies.isPending && (
-          <li className="px-2 py-1.5 text-sm text-zinc-500">{t('no_workspace_found')}</li>
+          <li className="px-2 py-1.5 text-sm text-zinc-600 dark:text-zinc-400">
+            {t('no_workspace_found')}
+          </li>
         )}
       </ul>
       <div className="flex flex-col gap-0.5 border-t border-zinc-200 pt-2 dark:border-zinc-700">

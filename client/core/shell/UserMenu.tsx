@@ -73,7 +73,7 @@ export function UserMenu({ collapsed = false }: { readonly collapsed?: boolean }
           className="z-40 w-72 space-y-3 rounded-xl bg-white p-3 shadow-xl ring-1 ring-zinc-900/10 dark:bg-zinc-900 dark:ring-white/10"
         >
           <section className="space-y-1">
-            <h2 className="px-1 text-xs font-semibold tracking-wide text-zinc-500 uppercase">
+            <h2 className="px-1 text-xs font-semibold tracking-wide text-zinc-600 uppercase dark:text-zinc-400">
               {t('workspaces')}
             </h2>
             <CompanySwitcher onClose={close} />
@@ -100,7 +100,7 @@ export function UserMenu({ collapsed = false }: { readonly collapsed?: boolean }
           </label>
 
           <fieldset className="space-y-1 border-t border-zinc-200 pt-3 text-sm dark:border-zinc-700">
-            <legend className="px-1 text-xs font-semibold tracking-wide text-zinc-500 uppercase">
+            <legend className="px-1 text-xs font-semibold tracking-wide text-zinc-600 uppercase dark:text-zinc-400">
               {t('theme_label')}
             </legend>
             <div role="radiogroup" className="grid grid-cols-3 gap-1" data-testid="theme-choice">
@@ -123,7 +123,7 @@ export function UserMenu({ collapsed = false }: { readonly collapsed?: boolean }
           </fieldset>
 
           <label className="block space-y-1 border-t border-zinc-200 pt-3 text-sm dark:border-zinc-700">
-            <span className="px-1 text-xs font-semibold tracking-wide text-zinc-500 uppercase">
+            <span className="px-1 text-xs font-semibold tracking-wide text-zinc-600 uppercase dark:text-zinc-400">
               {t('language_label')}
             </span>
             <select

@@ -1,7 +1,11 @@
+import { useTranslation } from 'react-i18next';
+
 export function Spinner({ className = 'size-6' }: { readonly className?: string }) {
+  const { t } = useTranslation();
   return (
     <span
       role="progressbar"
+      aria-label={t('loading')}
       aria-busy="true"
       className={`inline-block animate-spin rounded-full border-2 border-current border-t-transparent text-brand ${className}`}
     />

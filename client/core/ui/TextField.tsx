@@ -31,7 +31,7 @@ export function TextField({ label, error, hint, className = '', id, ...props }: 
           {error}
         </p>
       ) : hint ? (
-        <p id={messageId} className="text-xs text-zinc-500">
+        <p id={messageId} className="text-xs text-zinc-500 dark:text-zinc-400">
           {hint}
         </p>
       ) : null}
