@@ -113,8 +113,15 @@ test.describe('signing in and out against the real service', () => {
     expect(ended.ok()).toBe(true);
 
     // Any authenticated request outside /auth now meets a 401: opening the user menu reads the
-    // company list.
-    await page.getByTestId('user-menu-trigger').click();
+    // company list. The page's own presence heartbeat may meet the ended session first; either
+    // one signs out.
+    await Promise.race([
+      page
+        .getByTestId('user-menu-trigger')
+        .click()
+        .catch(() => undefined),
+      page.waitForURL(/\/login$/),
+    ]);
 
     await expect(page.getByText('Sessão expirada. Fazendo logout...')).toBeVisible();
     await expect(page).toHaveURL(/\/login$/);
