@@ -1,13 +1,13 @@
 import { Monitor, X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { useHeightVariable } from '../ui/use-height-variable';
 import {
   desktopAppAnswers,
   dismissedRecently,
   DISMISSED_KEY,
   isPhoneOrTablet,
 } from './desktop-app-bar-rules';
-import { useHeightVariable } from '../ui/use-height-variable';
 import { desktopDownloadUrl } from './desktop-download-url';
 
 /**
