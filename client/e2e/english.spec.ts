@@ -82,6 +82,8 @@ test.describe('the screens built so far, in English', () => {
   test('show no Portuguese and pass the accessibility check', async ({ page, request }) => {
     const texts = portugueseTexts();
     const check = async (screen: string) => {
+      // The text check skips what is marked in another language: the page itself must not be.
+      await expect(page.locator('html')).toHaveAttribute('lang', 'en');
       expect(await portugueseOn(page, texts), screen).toEqual([]);
       await expectAccessible(page, `${screen} in English`);
     };

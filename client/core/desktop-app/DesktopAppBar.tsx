@@ -1,13 +1,13 @@
 import { Monitor, X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { useHeightVariable } from '../ui/use-height-variable';
 import {
   desktopAppAnswers,
   dismissedRecently,
   DISMISSED_KEY,
   isPhoneOrTablet,
 } from './desktop-app-bar-rules';
-import { useHeightVariable } from '../ui/use-height-variable';
 import { desktopDownloadUrl } from './desktop-download-url';
 
 /**
@@ -62,6 +62,7 @@ export function DesktopAppBar() {
   return (
     <aside
       ref={bar}
+      aria-label={t('desktop_app_bar_label')}
       data-testid="desktop-app-bar"
       className="fixed bottom-4 left-1/2 z-50 flex w-[min(94vw,34rem)] -translate-x-1/2 items-center gap-3 rounded-xl bg-white px-4 py-3 text-sm shadow-lg ring-1 ring-zinc-900/10 dark:bg-zinc-900 dark:ring-white/10"
     >
