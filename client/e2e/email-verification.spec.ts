@@ -39,9 +39,17 @@ test.describe('e-mail verification against the real service', () => {
     await expectAccessible(page, 'the code screen waiting to resend');
     const resent = await nextMailTo(email, seen);
 
+    // The wait goes on from the stored instant across a reload, not from 30 s again.
+    const until = Number(await page.evaluate(() => localStorage.getItem('verifyEmailCooldown')));
     await page.reload();
     await expect(page.getByTestId('resend-code')).toBeDisabled();
-    await expect(page.getByTestId('resend-code')).toHaveText(/Reenviar e-mail em (2\d|30)s/);
+    await expect
+      .poll(async () => {
+        const text = await page.getByTestId('resend-code').innerText();
+        const shown = Number(/Reenviar e-mail em (\d+)s/.exec(text)?.[1] ?? NaN);
+        return Math.abs(shown - Math.ceil((until - Date.now()) / 1000)) <= 1;
+      })
+      .toBe(true);
 
     // Letters typed into the field are dropped: only the digits count.
     await page.getByTestId('code-input').fill(`x${codeIn(resent)}`);

@@ -3,14 +3,31 @@ import { expectAccessible } from './accessibility';
 
 const PROBE = 'http://127.0.0.1:49200/ping';
 
-/** Answers the desktop application's loopback probe as a running application would, or refuses it. */
+/**
+ * Answers the desktop application's loopback probe as a running application would, or refuses it.
+ * The answer comes from inside the page: through the test runner, a busy machine can take longer
+ * than the 300 ms the probe waits. The test learns of each probe on the side.
+ */
 async function desktopApp(page: Page, running: boolean): Promise<{ probes: () => number }> {
   let probes = 0;
-  await page.route(PROBE, async (route) => {
+  await page.exposeFunction('__tovuProbed', () => {
     probes += 1;
-    if (running) await route.fulfill({ status: 200, body: 'ok' });
-    else await route.abort('connectionrefused');
   });
+  await page.addInitScript(
+    ({ probe, answers }) => {
+      const realFetch = window.fetch.bind(window);
+      const seen = (window as unknown as { __tovuProbed: () => Promise<void> }).__tovuProbed;
+      window.fetch = (input, init) => {
+        const url = input instanceof Request ? input.url : String(input);
+        if (url !== probe) return realFetch(input, init);
+        void seen();
+        return answers
+          ? Promise.resolve(new Response('ok'))
+          : Promise.reject(new TypeError('Failed to fetch'));
+      };
+    },
+    { probe: PROBE, answers: running },
+  );
   return { probes: () => probes };
 }
 
@@ -118,7 +135,7 @@ test.describe("the browser's desktop-app bar", () => {
       'href',
       /^https?:\/\/.+/,
     );
-    expect(app.probes()).toBe(1);
+    await expect.poll(app.probes).toBe(1);
 
     const before = Date.now();
     await bar.getByRole('button', { name: 'Dispensar' }).click();
