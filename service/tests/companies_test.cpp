@@ -87,6 +87,27 @@ TEST_F(CompaniesTest, CrossCompanyAccessIsRefused) {
   const std::string uuid = anas["uuid"];
   const std::string scope = "X-Enterprise-Id: " + uuid;
 
+  // The routes that hash passwords act for no one but the caller, whatever ids or scope they carry.
+  ASSERT_EQ(run_service_command(
+                {"--data-dir", service_.data_dir().string(), "staff", "add", "root@example.com"},
+                "uma-senha-longa\n"),
+            0);
+  const auto bia_again =
+      api_.post("/auth", {{"email", bia.email}, {"password", kPassword}}, "", {scope});
+  const auto newcomer = api_.post("/user",
+                                  {{"name", "Caio"},
+                                   {"email", "caio@example.com"},
+                                   {"phone", "+5511999990000"},
+                                   {"password", kPassword},
+                                   {"enterprise_id", anas["id"]},
+                                   {"user_id", ana.id}},
+                                  "", {scope});
+  const std::string newcomer_token =
+      api_.post("/auth", {{"email", "caio@example.com"}, {"password", kPassword}}).json()["token"];
+  const std::string anas_code =
+      find_in(wait_for_mail(service_.data_dir(), 1), R"(código de verificação é: (\d{6}))");
+  ASSERT_EQ(anas_code.size(), 6u);
+
   struct Case {
     std::string what;
     HttpResult result;
@@ -107,6 +128,22 @@ TEST_F(CompaniesTest, CrossCompanyAccessIsRefused) {
       {"exception path ignores the scope header", api_.get("/user-language", bia.token, {scope}),
        200},
       {"own scope", api_.get("/user-theme", ana.token, {scope}), 200},
+      {"sign-in under another company's scope header", bia_again, 200},
+      {"that session still outside the company",
+       api_.get("/enterprise/" + uuid + "/uuid", bia_again.json()["token"].get<std::string>()),
+       403},
+      {"sign-up naming another company and user", newcomer, 201},
+      {"that account in neither", api_.get("/enterprise/" + uuid + "/uuid", newcomer_token), 403},
+      {"staff sign-in with a company owner's password",
+       api_.post("/admin/auth/login", {{"email", ana.email}, {"password", kPassword}}), 403},
+      {"password change with a session instead of a reset code",
+       api_.post("/auth/change-password", {{"password", "nova-senha-1"}}, ana.token), 422},
+      {"password change with a verification code",
+       api_.post("/auth/change-password",
+                 {{"token_reset_password", anas_code}, {"password", "nova-senha-1"}}),
+       404},
+      {"the owner's password unchanged",
+       api_.post("/auth", {{"email", ana.email}, {"password", kPassword}}), 200},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

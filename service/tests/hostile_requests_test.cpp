@@ -196,6 +196,38 @@ TEST_F(HostileRequestsTest, EachIsAnsweredAndTheServiceGoesOn) {
   }
 }
 
+// The routes whose work waits for the hashing workers refuse hostile bodies like every other
+// route, and a refusal leaves the workers free for the next request.
+TEST_F(HostileRequestsTest, RoutesThatHashPasswordsRefuseHostileBodies) {
+  const std::string base = service_->base_url() + "/api";
+  const std::vector<std::string> json = {"Content-Type: application/json"};
+  struct Body {
+    std::string what;
+    std::string text;
+    long status;
+  };
+  const std::vector<Body> bodies = {
+      {"a password nested 100,000 deep",
+       R"({"email":"ana@example.com","password":)" + nested_arrays(100'000) + "}", 422},
+      {"a password that is an object", R"({"email":"ana@example.com","password":{"a":"b"}})", 422},
+      {"a 2,000-character password",
+       nlohmann::json{{"email", "ana@example.com"}, {"password", std::string(2000, 'a')}}.dump(),
+       422},
+      {"a body that is a list", R"(["ana@example.com","segredo123"])", 422},
+      {"a 33 MB body", std::string(33 * 1024 * 1024, 'x'), 413},
+  };
+  for (const std::string route : {"/user", "/auth", "/auth/change-password", "/admin/auth/login"}) {
+    for (const auto& body : bodies) {
+      SCOPED_TRACE(route + ": " + body.what);
+      const auto answer = http_request("POST", base + route, body.text, json);
+      EXPECT_EQ(answer.status, body.status) << answer.body.substr(0, 600);
+      if (body.status == 422)
+        EXPECT_TRUE(answer.json()["errors"].contains("password")) << answer.body;
+      EXPECT_EQ(http_request("GET", base + "/health").status, 200);
+    }
+  }
+}
+
 TEST_F(HostileRequestsTest, HeadAnswersLikeGetWithoutABody) {
   const std::string url = service_->base_url() + "/api/health";
   const HttpResult get = http_request("GET", url);
