@@ -32,20 +32,32 @@ async function ok(response: Awaited<ReturnType<APIRequestContext['post']>>, what
   return (await response.json()) as Record<string, unknown>;
 }
 
-/** Signs up through the API and confirms the address with the mailed code. */
-export async function createVerifiedAccount(
+type Language = 'pt-BR' | 'en';
+
+/** Signs up through the API with a fresh address, left unverified; answers the address. */
+export async function signUpThroughApi(
   request: APIRequestContext,
   name: string,
-  lang: 'pt-BR' | 'en' = 'pt-BR',
-): Promise<VerifiedAccount> {
+  lang: Language = 'pt-BR',
+): Promise<string> {
   const email = freshEmail(name.toLowerCase());
-  const seen = outboxSnapshot();
   await ok(
     await request.post('/api/user', {
       data: { name, email, phone: '+5511987654321', password: PASSWORD, token: null, lang },
     }),
     'sign-up',
   );
+  return email;
+}
+
+/** Signs up through the API and confirms the address with the mailed code. */
+export async function createVerifiedAccount(
+  request: APIRequestContext,
+  name: string,
+  lang: Language = 'pt-BR',
+): Promise<VerifiedAccount> {
+  const seen = outboxSnapshot();
+  const email = await signUpThroughApi(request, name, lang);
   const code = codeIn(await nextMailTo(email, seen));
   const signIn = await ok(
     await request.post('/api/auth', { data: { email, password: PASSWORD, lang } }),

@@ -1,7 +1,8 @@
 import { readFileSync } from 'node:fs';
 import { expect, test, type Page } from '@playwright/test';
 import { expectAccessible } from './accessibility';
-import { createVerifiedAccount, freshEmail, PASSWORD } from './accounts';
+import { createVerifiedAccount, freshEmail, PASSWORD, signUpThroughApi } from './accounts';
+import { openUserMenu } from './pages';
 
 type Catalogue = { readonly [key: string]: string | Catalogue };
 
@@ -140,18 +141,7 @@ test.describe('the screens built so far, in English', () => {
     }
 
     // Signed in: the code screen of an unverified account, then the way to the company home.
-    const unverified = freshEmail('nuno');
-    const created = await request.post('/api/user', {
-      data: {
-        name: 'Nuno',
-        email: unverified,
-        phone: '+5511987654321',
-        password: PASSWORD,
-        token: null,
-        lang: 'en',
-      },
-    });
-    expect(created.ok()).toBe(true);
+    const unverified = await signUpThroughApi(request, 'Nuno', 'en');
     await signInInEnglish(page, unverified, PASSWORD);
     await expect(page).toHaveURL(/\/verify-email$/);
     await check('the code screen');
@@ -171,8 +161,7 @@ test.describe('the screens built so far, in English', () => {
     await expect(page.getByText('Company registered successfully!')).toBeVisible();
     await expect(page.getByTestId('current-company')).toHaveText('Nora Works');
     await check('the company home');
-    await page.getByTestId('user-menu-trigger').click();
-    await expect(page.getByTestId('user-menu')).toBeVisible();
+    await openUserMenu(page);
     await check('the user menu');
 
     // Last: the attempt to open the desktop application leaves the browser asking about it.

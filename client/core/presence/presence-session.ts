@@ -83,8 +83,7 @@ export function startPresence(deps: PresenceSessionDeps): () => void {
   // own doing or came with the service's events, which are newer than an answer may be.
   const leaveOffline = (reported: ReportedStatus | null) => {
     const held = deps.userStatus();
-    if (!reported || reported.status === 'offline') return;
-    if (held !== undefined && held !== '' && held !== 'offline') return;
+    if (!reported || reported.status === 'offline' || (held && held !== 'offline')) return;
     deps.adoptReportedStatus(reported);
     if (reported.status === 'absent') {
       announceStatus(statusAnnouncement(reported.status, reported.away_type));
