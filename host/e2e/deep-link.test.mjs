@@ -5,8 +5,8 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { setTimeout as delay } from 'node:timers/promises';
 
+import { nextDeepLink, recordDeepLinks, recordedDeepLinks } from './deep-links.mjs';
 import { closeHost, hostBinary, invoke, launchHost, runToExit } from './harness.mjs';
 import { waitFor } from './webdriver.mjs';
 
@@ -16,25 +16,6 @@ const waitForBridge = (session) =>
 // An automated host is non-unique unless it has an instance name of its own: give it one that no
 // other run shares, and the same to every launch of this file (the environment is inherited).
 process.env.TOVU_TEST_INSTANCE_ID = `app.tovu.DesktopTest.e2e${process.pid}`;
-
-// Starts recording "deep-link" events in the page (and tells the host the page is ready).
-async function recordDeepLinks(session) {
-  const answer = await session.executeAsync(async () => {
-    window.__e2eDeepLinks = [];
-    await window.__TOVU_HOST__.listen('deep-link', (e) => window.__e2eDeepLinks.push(e.payload));
-    await window.__TOVU_HOST__.ready();
-  });
-  assert.equal(answer.rejected, undefined);
-}
-
-const recorded = async (session) => (await session.execute(() => window.__e2eDeepLinks)) ?? [];
-
-// Waits for the next event and checks no second one follows for the same opening.
-async function nextDeepLink(session, seenBefore) {
-  await waitFor('a deep-link event', async () => (await recorded(session)).length > seenBefore);
-  await delay(700);
-  return (await recorded(session)).slice(seenBefore);
-}
 
 describe('deep links into a running host', () => {
   let host;
@@ -52,7 +33,7 @@ describe('deep links into a running host', () => {
   });
 
   it('takes the link of a second launch as exactly one event, and the second launch exits', async () => {
-    const before = (await recorded(host.session)).length;
+    const before = (await recordedDeepLinks(host.session)).length;
     const second = await runToExit(hostBinary, ['tovu://app/c/abc']);
     assert.deepEqual({ code: second.code, signal: second.signal }, { code: 0, signal: null }, second.stderr);
     assert.deepEqual(await nextDeepLink(host.session, before), [['tovu://app/c/abc']]);
@@ -62,7 +43,7 @@ describe('deep links into a running host', () => {
   });
 
   it('sends several links of one launch together and ignores other schemes', async () => {
-    const before = (await recorded(host.session)).length;
+    const before = (await recordedDeepLinks(host.session)).length;
     const second = await runToExit(hostBinary, [
       'tovu://app/c/1', 'https://example.org/not-ours', 'tovu://app/w/2?x=1',
     ]);
@@ -81,7 +62,7 @@ describe('deep links into a running host', () => {
       'app.tovu.Desktop.desktop',
     );
 
-    const before = (await recorded(host.session)).length;
+    const before = (await recordedDeepLinks(host.session)).length;
     const opened = await runToExit('gio', ['open', 'tovu://app/c/from-the-desktop']);
     assert.equal(opened.code, 0, opened.stderr);
     assert.deepEqual(await nextDeepLink(host.session, before), [['tovu://app/c/from-the-desktop']]);

@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "fake_handles.h"
@@ -20,17 +18,6 @@ using tovu::plugins::KvStore;
 using tovu::plugins::KvStores;
 using tovu::plugins::StoreError;
 using tovu::shell::Json;
-
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 class KvStoreTest : public tovu::testing::TempDirTest {
  protected:

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "plugins/log_file.h"
@@ -12,13 +10,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using tovu::LogLevel;
-
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class LogFileTest : public tovu::testing::TempDirTest {
  protected:

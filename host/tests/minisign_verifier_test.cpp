@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "base64.h"
 #include "plugins/minisign_verifier.h"
 
 // Fixtures made by the real `minisign` tool (0.11): two key pairs ("signer", "other"), a package
@@ -16,6 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using tovu::plugins::parse_minisign_public_key;
 using tovu::plugins::verify_minisign;
+using tovu::testing::base64;
 
 std::string fixture(const std::string& name) {
   std::ifstream in(fs::path(TOVU_TEST_FIXTURES) / "minisign" / name, std::ios::binary);
@@ -23,13 +25,6 @@ std::string fixture(const std::string& name) {
   text << in.rdbuf();
   EXPECT_FALSE(text.str().empty()) << name;
   return text.str();
-}
-
-std::string base64(std::string_view bytes) {
-  gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-  std::string out(encoded);
-  g_free(encoded);
-  return out;
 }
 
 std::string unbase64(const std::string& text) {

@@ -8,12 +8,11 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "base64.h"
 #include "fake_handles.h"
 #include "plugins/install_kind.h"
 #include "plugins/updater_install.h"
@@ -27,17 +26,7 @@ using tovu::plugins::detect_install_kind;
 using tovu::plugins::InstallKind;
 using tovu::shell::BridgeReply;
 using tovu::shell::Json;
-
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using tovu::testing::base64;
 
 void run(const std::vector<std::string>& command) {
   std::vector<char*> argv;
@@ -56,13 +45,6 @@ void run(const std::vector<std::string>& command) {
   ASSERT_TRUE(g_spawn_check_wait_status(status, nullptr)) << command.front() << " failed";
 }
 
-std::string base64(const std::string& bytes) {
-  gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-  std::string out(encoded);
-  g_free(encoded);
-  return out;
-}
-
 std::string arch() {
   utsname name{};
   uname(&name);
@@ -74,19 +56,6 @@ const std::string kDebBytes =
     "!<arch>\ndebian-binary   1700000000  0     0     100644  4         `\n2.0\n"
     "control.tar.xz  ...the rest of a package...";
 const std::string kExecutableBytes = "#!/bin/sh\necho tovu 1.0.35\n";
-
-// Where the updater may not write as the running user: a directory another user owns (root can
-// give one away; anyone else finds one under /usr).
-fs::path foreign_executable(const fs::path& dir) {
-  if (::geteuid() != 0) {
-    return "/usr/bin/tovu-update-test-absent";
-  }
-  const auto foreign = dir / "foreign";
-  fs::create_directories(foreign);
-  write(foreign / "tovu", "old executable");
-  EXPECT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
-  return foreign / "tovu";
-}
 
 class UpdateHandoffTest : public tovu::testing::TempDirTest {
  protected:
@@ -119,6 +88,19 @@ class UpdateHandoffTest : public tovu::testing::TempDirTest {
       soup_server_disconnect(server);
       g_object_unref(server);
     }
+  }
+
+  // Where the updater may not write as the running user: a directory another user owns (root can
+  // give one away; anyone else finds one under /usr).
+  fs::path foreign_executable() {
+    if (::geteuid() != 0) {
+      return "/usr/bin/tovu-update-test-absent";
+    }
+    const auto foreign = dir / "foreign";
+    fs::create_directories(foreign);
+    write(foreign / "tovu", "old executable");
+    EXPECT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    return foreign / "tovu";
   }
 
   // The release the server offers: `bytes` signed by `key`, under both platform keys.
@@ -198,7 +180,7 @@ TEST_F(UpdateHandoffTest, ReplacesItsOwnCopyAndHandsASystemPackageToTheDesktop) 
   const auto own = dir / "own/tovu";
   for (const auto& row : std::vector<Row>{
            {"the user's own directory", own, "/usr", InstallKind::executable},
-           {"a directory another user owns", foreign_executable(dir), "/usr", InstallKind::package},
+           {"a directory another user owns", foreign_executable(), "/usr", InstallKind::package},
            // Root running the packaged application: writable, but the package manager's.
            {"the user's directory inside the package manager's tree", own, dir,
             InstallKind::package},

@@ -1,4 +1,3 @@
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,16 +6,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "base64.h"
 #include "config_record.h"
 
 namespace {
 
-std::string base64(const std::string& text) {
-  gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(text.data()), text.size());
-  std::string out(encoded);
-  g_free(encoded);
-  return out;
-}
+using tovu::testing::base64;
 
 std::string fixture_public_key() {
   std::ifstream in(std::string(TOVU_TEST_FIXTURES) + "/minisign/signer.pub");

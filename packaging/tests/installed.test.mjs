@@ -7,6 +7,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
+import { recordDeepLinks, recordedDeepLinks } from '../../host/e2e/deep-links.mjs';
 import { findWindow } from '../../host/e2e/desktop.mjs';
 import {
   closeHost,
@@ -54,12 +55,7 @@ describe('the extracted packages', () => {
   });
 
   it('open tovu: links through the launcher entry in the running application', async () => {
-    const events = await host.session.executeAsync(async () => {
-      window.__packagedLinks = [];
-      await window.__TOVU_HOST__.listen('deep-link', (e) => window.__packagedLinks.push(e.payload));
-      await window.__TOVU_HOST__.ready();
-    });
-    assert.equal(events.rejected, undefined);
+    await recordDeepLinks(host.session);
     // The desktop finds the handler in the extracted entry (through the cache that dpkg's trigger
     // builds on install) and starts its Exec from PATH.
     const indexed = await runToExit('update-desktop-database', [join(share, 'applications')]);
@@ -70,8 +66,8 @@ describe('the extracted packages', () => {
     assert.equal(opened.code, 0, opened.stderr);
     await waitFor(
       'the link in the running application',
-      async () => ((await host.session.execute(() => window.__packagedLinks)) ?? []).length > 0,
+      async () => (await recordedDeepLinks(host.session)).length > 0,
     );
-    assert.deepEqual(await host.session.execute(() => window.__packagedLinks), [['tovu://app/c/packaged']]);
+    assert.deepEqual(await recordedDeepLinks(host.session), [['tovu://app/c/packaged']]);
   });
 });

@@ -83,7 +83,8 @@ void remove_interrupted_writes(const std::filesystem::path& path) {
 
 }  // namespace
 
-void write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
+void write_file_atomically(const std::filesystem::path& path, std::string_view bytes,
+                           unsigned mode) {
   const std::filesystem::path dir = path.parent_path().empty() ? "." : path.parent_path();
   std::error_code error;
   std::filesystem::create_directories(dir, error);
@@ -110,6 +111,9 @@ void write_file_atomically(const std::filesystem::path& path, std::string_view b
       fail(errno_text("cannot write", path, errno));
     }
     done += static_cast<std::size_t>(n);
+  }
+  if (::fchmod(fd.get(), static_cast<mode_t>(mode)) != 0) {
+    fail(errno_text("cannot set the mode of", path, errno));
   }
   if (::fsync(fd.get()) != 0) {
     fail(errno_text("cannot flush", path, errno));

@@ -19,9 +19,10 @@ class StoreError : public std::runtime_error {
 
 // Replaces `path` with `bytes` so that, whatever happens meanwhile (a crash, a full disk), the
 // file holds either its previous content or the new one: a temporary file in the same directory,
-// fsync, rename over the target, fsync of the directory. Creates the directory when missing.
-// Throws StoreError.
-void write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+// fsync, rename over the target, fsync of the directory. Creates the directory when missing. The
+// file gets `mode`, whatever the umask. Throws StoreError.
+void write_file_atomically(const std::filesystem::path& path, std::string_view bytes,
+                           unsigned mode = 0600);
 
 // True for a plain file name the store may use: not empty, no separator, not "." or "..", no
 // control characters.

@@ -2,10 +2,9 @@
 
 #include <glib.h>
 
-#include <cerrno>
 #include <system_error>
 
-#include "plugins/updater_install.h"
+#include "plugins/kv_store.h"
 
 namespace tovu::plugins {
 

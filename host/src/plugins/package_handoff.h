@@ -10,7 +10,7 @@ namespace tovu::plugins {
 bool is_debian_package(std::string_view bytes);
 
 // Writes a verified package into `directory` (created owner-only) as `tovu_<version>.deb`, whole
-// or not at all, readable by the package installer. Throws std::system_error on failure.
+// or not at all, readable by the package installer. Throws std::runtime_error on failure.
 std::filesystem::path save_package(const std::filesystem::path& directory, std::string_view version,
                                    std::string_view bytes);
 

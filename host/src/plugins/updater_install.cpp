@@ -111,25 +111,6 @@ void install_executable(const std::filesystem::path& executable, std::string_vie
   sync_directory(dir);
 }
 
-void write_file_atomically(const std::filesystem::path& path, std::string_view bytes,
-                           unsigned mode) {
-  const auto dir = path.parent_path();
-  TempFile next((dir / ("." + path.filename().string() + ".part-XXXXXX")).string());
-  write_all(next.fd(), bytes, next.path());
-  if (::fchmod(next.fd(), static_cast<mode_t>(mode)) != 0) {
-    fail("cannot set the mode of " + next.path());
-  }
-  if (::fsync(next.fd()) != 0) {
-    fail("cannot flush " + next.path());
-  }
-  next.close();
-  if (::rename(next.path().c_str(), path.c_str()) != 0) {
-    fail("cannot write " + path.string());
-  }
-  next.keep();
-  sync_directory(dir);
-}
-
 void remove_previous_executable(const std::filesystem::path& executable) {
   ::unlink(previous_executable(executable).c_str());
 }

@@ -14,11 +14,6 @@ std::filesystem::path previous_executable(const std::filesystem::path& executabl
 // nothing has changed and std::system_error says why.
 void install_executable(const std::filesystem::path& executable, std::string_view package);
 
-// Writes `bytes` as `path` with `mode`, whole or not at all: a temporary file beside it is
-// flushed and renamed over it. Throws std::system_error on failure.
-void write_file_atomically(const std::filesystem::path& path, std::string_view bytes,
-                           unsigned mode);
-
 // Called by a starting executable: the previous one, kept by an install, is no longer needed.
 void remove_previous_executable(const std::filesystem::path& executable);
 

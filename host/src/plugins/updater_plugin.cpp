@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 #include <variant>
 
@@ -56,7 +57,6 @@ bool valid_header(const std::string& name, const std::string& value) {
 }
 
 using DoneFn = std::function<void(std::optional<std::string> error)>;
-using InstallResult = std::variant<Json, std::string>;  // the answer, or why it failed
 
 // The key of this install's package under the answer's `platforms`: "linux-x86_64" for an
 // executable, "linux-x86_64-deb" for a Debian package.
@@ -82,10 +82,10 @@ class Updater : public std::enable_shared_from_this<Updater> {
 
   void check(const Json& args, ReplyFn reply);
   void download(AppHandle& app, DoneFn done);
-  InstallResult install();
+  BridgeReply install();
 
  private:
-  InstallResult hand_package_to_desktop(const std::string& package);
+  BridgeReply hand_package_to_desktop(const std::string& package);
 
   struct Download;
   static void on_checked(GObject* source, GAsyncResult* result, gpointer data);
@@ -306,47 +306,41 @@ void Updater::finish(std::unique_ptr<Download> job, std::optional<std::string> e
   job->done(std::move(error));
 }
 
-InstallResult Updater::install() {
+BridgeReply Updater::install() {
   if (!verified_package_) {
-    return std::string("update install failed: no verified package (call updater:download first)");
+    return BridgeReply::failure(
+        "update install failed: no verified package (call updater:download first)");
   }
-  InstallResult result = Json(nullptr);
+  auto result = BridgeReply::success(nullptr);
   try {
     if (config_.install_kind == InstallKind::package) {
       result = hand_package_to_desktop(*verified_package_);
     } else {
       install_executable(config_.executable, *verified_package_);
     }
-  } catch (const std::system_error& e) {
-    return std::string("update install failed: ") + e.what();
+  } catch (const std::runtime_error& e) {
+    return BridgeReply::failure(std::string("update install failed: ") + e.what());
   }
   verified_package_.reset();
   offered_.reset();
   return result;
 }
 
-InstallResult Updater::hand_package_to_desktop(const std::string& package) {
+BridgeReply Updater::hand_package_to_desktop(const std::string& package) {
   const auto path = save_package(config_.package_directory, offered_->version, package);
   GError* error = nullptr;
   gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
   if (uri == nullptr) {
-    return "update install failed: " + error_text(error);
+    return BridgeReply::failure("update install failed: " + error_text(error));
   }
   const bool opened = config_.open_package && config_.open_package(uri);
   g_free(uri);
-  return Json{{"package", path.string()}, {"opened", opened}, {"command", install_command(path)}};
+  return BridgeReply::success(
+      Json{{"package", path.string()}, {"opened", opened}, {"command", install_command(path)}});
 }
 
 void answer(const ReplyFn& reply, const std::optional<std::string>& error) {
   reply(error ? BridgeReply::failure(*error) : BridgeReply::success(nullptr));
-}
-
-void answer(const ReplyFn& reply, InstallResult result) {
-  if (auto* why = std::get_if<std::string>(&result)) {
-    reply(BridgeReply::failure(std::move(*why)));
-  } else {
-    reply(BridgeReply::success(std::get<Json>(std::move(result))));
-  }
 }
 
 }  // namespace
@@ -372,16 +366,12 @@ shell::Plugin updater_plugin(UpdaterConfig config) {
                       [reply](std::optional<std::string> error) { answer(reply, error); });
   };
   plugin.operations["install"] = [updater](const Json&, CallContext&, ReplyFn reply) {
-    answer(reply, updater->install());
+    reply(updater->install());
   };
   plugin.operations["download_and_install"] = [updater](const Json&, CallContext& context,
                                                         ReplyFn reply) {
     updater->download(context.app, [updater, reply](std::optional<std::string> error) {
-      if (error) {
-        answer(reply, error);
-      } else {
-        answer(reply, updater->install());
-      }
+      reply(error ? BridgeReply::failure(*error) : updater->install());
     });
   };
   return plugin;
