@@ -14,6 +14,7 @@
 #include "db/clock.hpp"
 #include "http/body_fields.hpp"
 #include "http/http_error.hpp"
+#include "http/text_rules.hpp"
 #include "outside/mail_outbox.hpp"
 
 namespace tovu::core {
@@ -69,7 +70,7 @@ Response sign_up(AppContext& context, Request& request) {
     invited = invited_email(db, *invitation);
     if (!invited)
       throw HttpError(410, "Este convite expirou ou já foi usado.");
-    if (normalise_email(*invited) != email)
+    if (http::normalise_email(*invited) != email)
       throw http::unprocessable("O e-mail deve ser o do convite.",
                                 {{"email", "O e-mail deve ser o do convite."}});
   }
@@ -101,12 +102,6 @@ Response sign_up(AppContext& context, Request& request) {
   tx.commit();
   return Response::json(
       201, {{"user", *user_record(db, user_id)}, {"message", "Cadastro realizado com sucesso."}});
-}
-
-// The answer, held as long as the account's failures ask (auth/password_guard.hpp).
-Response held(Response response, std::chrono::milliseconds hold) {
-  response.send_after = hold;
-  return response;
 }
 
 Response sign_in(AppContext& context, Request& request) {

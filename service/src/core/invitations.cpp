@@ -2,6 +2,7 @@
 
 #include "core/user_record.hpp"
 #include "db/clock.hpp"
+#include "http/text_rules.hpp"
 
 namespace tovu::core {
 
@@ -28,7 +29,8 @@ std::optional<nlohmann::json> accept_invitation(db::Connection& db, int64_t user
                                                 const std::string& user_email,
                                                 const std::string& invitation_uuid) {
   auto invitation = pending_invitation(db, invitation_uuid);
-  if (!invitation || normalise_email(invitation->text("email")) != normalise_email(user_email))
+  if (!invitation ||
+      http::normalise_email(invitation->text("email")) != http::normalise_email(user_email))
     return std::nullopt;
   const int64_t company_id = invitation->integer("enterprise_id");
   const auto now = db::now_timestamp();

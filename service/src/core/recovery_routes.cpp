@@ -35,21 +35,24 @@ constexpr const char* kResetCodeJob = "reset_password_code";
 constexpr const char* kRecoveryCodeJob = "account_recovery_code";
 
 // The same answer, after the same work, whether or not the address has an account: the request
-// only queues a job, and the job looks the address up and mails the code.
+// only queues a job (`email` is a checked address), and the job looks the address up and mails
+// the code.
+void queue_code_job(AppContext& context, const Request& request, const BodyFields& fields,
+                    const char* job_kind, const std::string& email) {
+  auto& db = context.db();
+  auto tx = db.transaction();
+  context.jobs.enqueue(db, job_kind,
+                       {{"email", email}, {"lang", request_language(request, fields.raw())}});
+  tx.commit();
+}
+
 Response request_reset(AppContext& context, Request& request) {
   BodyFields fields(request.json_body());
   const std::string email = fields.email("email", "O e-mail é obrigatório.");
   fields.check();
   limit_or_throw(context, "reset-ip:" + request.remote_address, 20, 15min);
   limit_or_throw(context, "reset:" + email, 5, 15min);
-  // No account has an address that is not one, and only bounded text goes into the job table.
-  if (is_valid_email(email)) {
-    auto& db = context.db();
-    auto tx = db.transaction();
-    context.jobs.enqueue(db, kResetCodeJob,
-                         {{"email", email}, {"lang", request_language(request, fields.raw())}});
-    tx.commit();
-  }
+  queue_code_job(context, request, fields, kResetCodeJob, email);
   return Response::json(
       {{"message",
         "Se o e-mail estiver cadastrado, enviaremos um código para redefinir a senha."}});
@@ -122,13 +125,7 @@ Response request_recovery(AppContext& context, Request& request) {
   fields.check();
   limit_or_throw(context, "recovery-ip:" + request.remote_address, 20, 15min);
   limit_or_throw(context, "recovery:" + email, 5, 15min);
-  if (is_valid_email(email)) {
-    auto& db = context.db();
-    auto tx = db.transaction();
-    context.jobs.enqueue(db, kRecoveryCodeJob,
-                         {{"email", email}, {"lang", request_language(request, fields.raw())}});
-    tx.commit();
-  }
+  queue_code_job(context, request, fields, kRecoveryCodeJob, email);
   return Response::json({{"message", "Se a conta puder ser recuperada, enviaremos um código."}});
 }
 

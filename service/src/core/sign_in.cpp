@@ -41,4 +41,9 @@ std::string client_link(const AppContext& context, const std::string& path_and_q
   return base + path_and_query;
 }
 
+http::Response held(http::Response response, std::chrono::milliseconds hold) {
+  response.send_after = hold;
+  return response;
+}
+
 }  // namespace tovu::core

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -24,5 +25,9 @@ void limit_or_throw(AppContext& context, const std::string& key, size_t limit,
                     std::chrono::seconds window);
 
 std::string client_link(const AppContext& context, const std::string& path_and_query);
+
+// An answer to a password check, held as long as the account's failures ask
+// (auth::PasswordGuard::check).
+http::Response held(http::Response response, std::chrono::milliseconds hold);
 
 }  // namespace tovu::core

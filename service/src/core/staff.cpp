@@ -11,6 +11,7 @@
 #include "db/clock.hpp"
 #include "http/body_fields.hpp"
 #include "http/http_error.hpp"
+#include "http/text_rules.hpp"
 
 namespace tovu::core {
 
@@ -38,11 +39,6 @@ Response staff_login(AppContext& context, Request& request) {
   limit_or_throw(context, "staff-ip:" + request.remote_address, 30, 15min);
   auth::PasswordGuard guard(context.limiter);
   const auto hold = guard.check("staff", email, request.remote_address);
-  const auto refuse = [&](HttpError error) {
-    Response response = error.to_response();
-    response.send_after = hold;
-    return response;
-  };
   auto& db = context.db();
   auto staff = db.query_one(
       "SELECT id, name, email, password_hash FROM staff_accounts WHERE email = ?", {email});
@@ -51,13 +47,13 @@ Response staff_login(AppContext& context, Request& request) {
     // A regular account with the right password is told that the panel is staff only.
     auto user = db.query_one("SELECT password_hash FROM users WHERE email = ?", {email});
     if (auth::verify_password(password, user ? user->text("password_hash") : decoy) && user)
-      return refuse(HttpError(403, "Acesso restrito a administradores."));
+      return held(HttpError(403, "Acesso restrito a administradores.").to_response(), hold);
     guard.failed("staff", email, request.remote_address);
-    return refuse(HttpError(401, "Credenciais inválidas."));
+    return held(HttpError(401, "Credenciais inválidas.").to_response(), hold);
   }
   if (!auth::verify_password(password, staff->text("password_hash"))) {
     guard.failed("staff", email, request.remote_address);
-    return refuse(HttpError(401, "Credenciais inválidas."));
+    return held(HttpError(401, "Credenciais inválidas.").to_response(), hold);
   }
   guard.succeeded("staff", email, request.remote_address);
   const std::string token = auth::random_token(32);
@@ -68,10 +64,9 @@ Response staff_login(AppContext& context, Request& request) {
       "INSERT INTO staff_tokens (staff_id, token_hash, expires_at, created_at) VALUES (?, ?, ?, ?)",
       {staff->integer("id"), auth::sha256_hex(token), expires_at, db::to_timestamp(now)});
   const StaffMember member{staff->integer("id"), staff->text("name"), staff->text("email")};
-  Response response =
-      Response::json({{"token", token}, {"expires_at", expires_at}, {"user", staff_json(member)}});
-  response.send_after = hold;
-  return response;
+  return held(
+      Response::json({{"token", token}, {"expires_at", expires_at}, {"user", staff_json(member)}}),
+      hold);
 }
 
 Response staff_me(AppContext& context, Request& request) {
@@ -109,8 +104,8 @@ void register_staff_auth_routes(http::Router& router, AppContext& context) {
 
 int add_staff_command(db::Database& database, const std::string& email_text,
                       const std::string& name, std::istream& password_input) {
-  const std::string email = normalise_email(email_text);
-  if (!is_valid_email(email)) {
+  const std::string email = http::normalise_email(email_text);
+  if (!http::is_valid_email(email)) {
     std::cerr << "tovu-service: invalid e-mail address\n";
     return 2;
   }

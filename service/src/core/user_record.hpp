@@ -7,7 +7,6 @@
 #include <nlohmann/json.hpp>
 
 #include "db/database.hpp"
-#include "http/text_rules.hpp"
 
 namespace tovu::core {
 
@@ -24,8 +23,6 @@ inline constexpr const char* kCompanyColumns =
 // "owner", "manager", "member" as the record the client reads under `role`.
 nlohmann::json role_record(const std::optional<std::string>& role);
 
-using http::is_valid_email;
-using http::normalise_email;
 // A plus sign, a digit 1 to 9, then 1 to 14 digits.
 bool is_valid_phone(const std::string& phone);
 

@@ -1,11 +1,10 @@
-#include <utility>
-
 #include "realtime/websocket_codec.hpp"
 
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 #include <array>
 #include <boost/beast/websocket/detail/utf8_checker.hpp>
+#include <utility>
 
 namespace tovu::realtime::ws {
 

@@ -72,11 +72,6 @@ bool FakeSmtpRelay::wait_for_stalled(size_t count, std::chrono::seconds timeout)
   return changed_.wait_for(lock, timeout, [&] { return stalled_ >= count; });
 }
 
-bool FakeSmtpRelay::wait_for_refused(size_t count, std::chrono::seconds timeout) const {
-  std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, timeout, [&] { return refused_ >= count; });
-}
-
 void FakeSmtpRelay::accept_loop() {
   while (!stopping_) {
     pollfd watch{listen_fd_, POLLIN, 0};
@@ -121,11 +116,8 @@ void FakeSmtpRelay::converse(int fd) {
       changed_.notify_all();
       changed_.wait(lock, [&] { return mode_ != Mode::stall || stopping_; });
     }
-    if (mode_ == Mode::refuse || stopping_) {
-      ++refused_;
-      changed_.notify_all();
+    if (mode_ == Mode::refuse || stopping_)
       return;
-    }
   }
   send_text(fd, "220 fake-relay ESMTP\r\n");
   std::string buffer, line;

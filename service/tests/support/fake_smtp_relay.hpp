@@ -31,7 +31,6 @@ class FakeSmtpRelay {
   // Each waits for the state and answers false after `timeout`.
   bool wait_for_messages(size_t count, std::chrono::seconds timeout) const;
   bool wait_for_stalled(size_t count, std::chrono::seconds timeout) const;
-  bool wait_for_refused(size_t count, std::chrono::seconds timeout) const;
 
  private:
   void accept_loop();
@@ -45,7 +44,6 @@ class FakeSmtpRelay {
   mutable std::condition_variable changed_;
   Mode mode_;
   size_t stalled_ = 0;
-  size_t refused_ = 0;
   std::vector<std::string> messages_;
   std::vector<std::thread> connections_;
   std::thread acceptor_;

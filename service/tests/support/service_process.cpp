@@ -69,10 +69,10 @@ ServiceProcess::ServiceProcess(std::vector<std::string> extra_args,
 
 void ServiceProcess::start() {
   std::vector<std::string> args = launcher_;
-  for (std::string arg :
-       {service_binary(), std::string("--listen"), std::string("127.0.0.1:0"),
-        std::string("--data-dir"), data_dir_.string(), std::string("--threads"), std::string("2")})
-    args.push_back(std::move(arg));
+  const std::vector<std::string> service = {
+      service_binary(), "--listen", "127.0.0.1:0", "--data-dir", data_dir_.string(),
+      "--threads",      "2"};
+  args.insert(args.end(), service.begin(), service.end());
   args.insert(args.end(), extra_args_.begin(), extra_args_.end());
   std::vector<char*> argv;
   for (auto& arg : args)
@@ -238,10 +238,21 @@ std::optional<std::string> sql_value(const std::filesystem::path& data_dir,
   if (sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
     throw std::runtime_error(std::string("SQL failed: ") + sqlite3_errmsg(db.get()));
   std::optional<std::string> value;
-  if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_type(statement, 0) != SQLITE_NULL)
+  const int rc = sqlite3_step(statement);
+  if (rc == SQLITE_ROW && sqlite3_column_type(statement, 0) != SQLITE_NULL)
     value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+  const std::string message = sqlite3_errmsg(db.get());
   sqlite3_finalize(statement);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+    throw std::runtime_error("SQL failed: " + message);
   return value;
+}
+
+int64_t query_number(const std::filesystem::path& data_dir, const std::string& sql) {
+  const auto value = sql_value(data_dir, sql);
+  if (!value)
+    throw std::runtime_error("no number from: " + sql);
+  return std::stoll(*value);
 }
 
 namespace {
@@ -279,36 +290,8 @@ std::string wait_for_mail(const std::filesystem::path& data_dir, size_t count,
   }
 }
 
-std::string latest_mail(const std::filesystem::path& data_dir) {
-  const auto files = mails(data_dir);
-  return files.empty() ? std::string() : read_file(files.back());
-}
-
 size_t mail_count(const std::filesystem::path& data_dir) {
   return mails(data_dir).size();
-}
-
-int64_t query_number(const std::filesystem::path& data_dir, const std::string& sql) {
-  sqlite3* db = nullptr;
-  const auto file = data_dir / "tovu.sqlite3";
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    sqlite3_close(db);
-    throw std::runtime_error("cannot open db");
-  }
-  sqlite3_busy_timeout(db, 5000);
-  sqlite3_stmt* statement = nullptr;
-  int64_t value = 0;
-  int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
-  if (rc == SQLITE_OK)
-    rc = sqlite3_step(statement);
-  if (rc == SQLITE_ROW)
-    value = sqlite3_column_int64(statement, 0);
-  std::string message = sqlite3_errmsg(db);
-  sqlite3_finalize(statement);
-  sqlite3_close(db);
-  if (rc != SQLITE_ROW)
-    throw std::runtime_error("SQL failed: " + message);
-  return value;
 }
 
 }  // namespace tovu::testing

@@ -58,19 +58,14 @@ int run_service_command(const std::vector<std::string>& args, const std::string&
 void run_sql(const std::filesystem::path& data_dir, const std::string& sql);
 // The first column of the first row a query answers, or nothing for no row or NULL.
 std::optional<std::string> sql_value(const std::filesystem::path& data_dir, const std::string& sql);
+// The integer answered by a one-value query, for checking states no endpoint shows (queued jobs).
+int64_t query_number(const std::filesystem::path& data_dir, const std::string& sql);
 
-// Mail is delivered by a background job shortly after the request that wrote it: these wait.
-// The `count`-th mail of the data directory's outbox (in delivery order, from 1) once there is
+// Mail is delivered by a background job shortly after the request that wrote it, so this waits:
+// the `count`-th mail of the data directory's outbox (in delivery order, from 1) once there is
 // one, or "" after `timeout`.
 std::string wait_for_mail(const std::filesystem::path& data_dir, size_t count,
                           std::chrono::seconds timeout = std::chrono::seconds(20));
-
-// The newest mail in the data directory's outbox, or "" when there is none.
-std::string latest_mail(const std::filesystem::path& data_dir);
 size_t mail_count(const std::filesystem::path& data_dir);
-
-// The integer answered by a one-value query on the service's database, for checking states no
-// endpoint shows (queued jobs).
-int64_t query_number(const std::filesystem::path& data_dir, const std::string& sql);
 
 }  // namespace tovu::testing
