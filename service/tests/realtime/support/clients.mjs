@@ -60,12 +60,14 @@ export function recorder(channel) {
   const events = [];
   const waiters = [];
   channel.bind_global((event, data, metadata) => {
-    events.push({ event, data, metadata });
-    for (const waiter of [...waiters]) {
-      if (waiter.event === event) {
-        waiters.splice(waiters.indexOf(waiter), 1);
-        waiter.resolve({ event, data, metadata });
-      }
+    const entry = { event, data, metadata };
+    events.push(entry);
+    // One event answers one waiter, and once it has answered a later next() must not see it again.
+    const waiter = waiters.find((candidate) => candidate.event === event);
+    if (waiter) {
+      waiters.splice(waiters.indexOf(waiter), 1);
+      entry.taken = true;
+      waiter.resolve(entry);
     }
   });
   return {
