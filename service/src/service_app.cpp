@@ -119,7 +119,9 @@ int run_service(int argc, const char* const argv[]) {
   }
   try {
     prepare_data_dir(settings.data_dir);
-    db::Database database(settings.data_dir / "tovu.sqlite3");
+    const auto opened =
+        db::open_database(settings.database_url, settings.data_dir / "tovu.sqlite3");
+    db::Database& database = *opened;
     database.migrate(all_migrations());
     if (!settings.command.empty())
       return run_command(settings, database);
@@ -159,7 +161,8 @@ int run_service(int argc, const char* const argv[]) {
       context.public_url = address;
     std::printf("tovu-service listening on %s\n", address.c_str());
     std::fflush(stdout);
-    spdlog::info("data directory {}", settings.data_dir.string());
+    spdlog::info("data directory {}, database on {}", settings.data_dir.string(),
+                 database.engine());
     // Jobs left by an earlier run (mail not yet delivered) resume here. Handlers reach the
     // context, so the runner stops before it goes, whichever way this block ends.
     job_runner.start();

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "db/database.hpp"
+
 namespace tovu {
 
 namespace {
@@ -57,7 +59,8 @@ void add_origins(Settings& settings, std::string_view list) {
 
 std::string usage_text() {
   return "usage: tovu-service [--listen HOST:PORT] [--data-dir DIR] [--web-root DIR]\n"
-         "                    [--allowed-origin ORIGIN]... [--public-url URL] [--smtp-url URL]\n"
+         "                    [--database-url URL] [--allowed-origin ORIGIN]...\n"
+         "                    [--public-url URL] [--smtp-url URL]\n"
          "                    [--mail-from ADDRESS] [--threads N]\n"
          "                    [--worker-threads N] [--worker-queue N]\n"
          "                    [--realtime-app-id ID] [--realtime-key KEY]\n"
@@ -69,7 +72,8 @@ std::string usage_text() {
          "[--draft]\n"
          "       tovu-service --help\n"
          "environment fallbacks: TOVU_LISTEN, TOVU_DATA_DIR, TOVU_WEB_ROOT,\n"
-         "  TOVU_ALLOWED_ORIGINS (comma separated), TOVU_PUBLIC_URL, TOVU_SMTP_URL,\n"
+         "  TOVU_DATABASE_URL, TOVU_ALLOWED_ORIGINS (comma separated), TOVU_PUBLIC_URL, "
+         "TOVU_SMTP_URL,\n"
          "  TOVU_MAIL_FROM, TOVU_THREADS, TOVU_WORKER_THREADS, TOVU_WORKER_QUEUE,\n"
          "  TOVU_REALTIME_APP_ID, TOVU_REALTIME_KEY, TOVU_REALTIME_ACTIVITY_TIMEOUT,\n"
          "  TOVU_MAX_CONNECTIONS, TOVU_TOKEN_IDLE_DAYS\n";
@@ -84,6 +88,8 @@ Settings parse_settings(int argc, const char* const argv[]) {
     settings.data_dir = *value;
   if (auto value = environment("TOVU_WEB_ROOT"))
     settings.web_root = *value;
+  if (auto value = environment("TOVU_DATABASE_URL"))
+    settings.database_url = *value;
   if (auto value = environment("TOVU_ALLOWED_ORIGINS"))
     add_origins(settings, *value);
   if (auto value = environment("TOVU_PUBLIC_URL"))
@@ -127,6 +133,8 @@ Settings parse_settings(int argc, const char* const argv[]) {
       settings.data_dir = std::string(value());
     } else if (arg == "--web-root") {
       settings.web_root = std::string(value());
+    } else if (arg == "--database-url") {
+      settings.database_url = std::string(value());
     } else if (arg == "--allowed-origin") {
       add_origins(settings, value());
     } else if (arg == "--public-url") {
@@ -157,6 +165,8 @@ Settings parse_settings(int argc, const char* const argv[]) {
       settings.command.emplace_back(arg);
     }
   }
+  if (settings.database_url && !db::is_postgresql_url(*settings.database_url))
+    throw std::invalid_argument("the database URL starts with postgresql:// (SQLite needs none)");
   if (settings.threads == 0)
     settings.threads = 1;
   if (settings.worker_threads == 0)

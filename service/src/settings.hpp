@@ -18,6 +18,8 @@ struct Settings {
   uint16_t listen_port = 8787;
   std::filesystem::path data_dir;
   std::optional<std::filesystem::path> web_root;
+  // PostgreSQL for several instances ("postgresql://..."); SQLite in the data directory when unset.
+  std::optional<std::string> database_url;
   std::vector<std::string> allowed_origins;
   std::string public_url;  // the web client's address, for links in mails; default: the listen URL
   std::optional<std::string> smtp_url;  // mail goes to <data-dir>/outbox/ when unset

@@ -126,34 +126,32 @@ TEST_F(AccountsTest, TokensRecordTheirUseAndExpireAfterDaysUnused) {
                      "SELECT last_used_at FROM access_tokens WHERE id = "
                      "(SELECT MAX(id) FROM access_tokens)");
   };
-  const auto set_last_used = [&](const std::string& ago) {
-    run_sql(service_.data_dir(),
-            "UPDATE access_tokens SET last_used_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now', '" +
-                ago + "') WHERE id = (SELECT MAX(id) FROM access_tokens)");
+  const auto set_last_used = [&](std::chrono::system_clock::duration ago) {
+    run_sql(service_.data_dir(), "UPDATE access_tokens SET last_used_at = " + sql_time_ago(ago) +
+                                     " WHERE id = (SELECT MAX(id) FROM access_tokens)");
   };
   ASSERT_EQ(api_.get("/user-language", ana.token).status, 200);
   const auto first_use = last_used();
   ASSERT_TRUE(first_use.has_value());
 
-  set_last_used("-30 minutes");
+  set_last_used(std::chrono::minutes(30));
   const auto half_hour_ago = last_used();
   EXPECT_EQ(api_.get("/user-language", ana.token).status, 200);
   EXPECT_EQ(last_used(), half_hour_ago);  // not written again within the hour
 
-  set_last_used("-89 days");
+  set_last_used(std::chrono::days(89));
   EXPECT_EQ(api_.get("/user-language", ana.token).status, 200);
   EXPECT_GT(*last_used(), *first_use);  // renewed
 
-  set_last_used("-91 days");
+  set_last_used(std::chrono::days(91));
   EXPECT_EQ(api_.get("/user-language", ana.token).status, 401);
   EXPECT_EQ(sql_value(service_.data_dir(), "SELECT COUNT(*) FROM access_tokens"), "0");
 
   ServiceProcess strict({"--token-idle-days", "10"});
   const Api strict_api(strict);
   const SignedIn bia = sign_up(strict_api, "bia@example.com");
-  run_sql(strict.data_dir(),
-          "UPDATE access_tokens SET created_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now', '-11 "
-          "days'), last_used_at = NULL");
+  run_sql(strict.data_dir(), "UPDATE access_tokens SET created_at = " +
+                                 sql_time_ago(std::chrono::days(11)) + ", last_used_at = NULL");
   EXPECT_EQ(strict_api.get("/user-language", bia.token).status, 401);
 }
 

@@ -63,7 +63,9 @@ class JobRunnerTest : public ::testing::Test {
   db::Connection& db() { return database_.connection(); }
 
   std::filesystem::path dir_ = tovu::testing::make_temp_dir("tovu-jobs-test-");
-  db::Database database_{dir_ / "tovu.sqlite3"};
+  tovu::testing::TestDatabase test_database_{dir_};
+  std::unique_ptr<db::Database> opened_ = test_database_.open();
+  db::Database& database_ = *opened_;
 };
 
 TEST_F(JobRunnerTest, RunsWhatCommittedAndNothingRolledBack) {

@@ -87,11 +87,17 @@ TEST(MailOutbox, ASignUpThatFailsAtCommitLeavesNoMail) {
   ServiceProcess service;
   Api api(service);
   // The commit of this one sign-up fails, as on a full disk: a deferred constraint is broken.
+  const std::string sabotage =
+      "CREATE TABLE sabotage (user_id BIGINT REFERENCES users(id) DEFERRABLE INITIALLY "
+      "DEFERRED);";
   run_sql(service.data_dir(),
-          "CREATE TABLE sabotage (user_id INTEGER REFERENCES users(id) DEFERRABLE INITIALLY "
-          "DEFERRED);"
-          "CREATE TRIGGER sabotage_sign_up AFTER INSERT ON users WHEN NEW.email = "
-          "'doomed@example.com' BEGIN INSERT INTO sabotage VALUES (-1); END;");
+          sabotage + (testing_postgresql()
+                          ? "CREATE FUNCTION sabotage() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                            "BEGIN INSERT INTO sabotage VALUES (-1); RETURN NEW; END $$;"
+                            "CREATE TRIGGER sabotage_sign_up AFTER INSERT ON users FOR EACH ROW "
+                            "WHEN (NEW.email = 'doomed@example.com') EXECUTE FUNCTION sabotage();"
+                          : "CREATE TRIGGER sabotage_sign_up AFTER INSERT ON users WHEN NEW.email "
+                            "= 'doomed@example.com' BEGIN INSERT INTO sabotage VALUES (-1); END;"));
   EXPECT_EQ(api.post("/user", sign_up_body("doomed@example.com")).status, 500);
   EXPECT_EQ(query_number(service.data_dir(), "SELECT COUNT(*) FROM users"), 0);
 

@@ -91,7 +91,9 @@ TEST_F(PresenceTest, NotificationPreferencesMergeAndValidate) {
 TEST(PresenceSweep, SilentConnectionsGoAndTheirUserTurnsOfflineWithAnEvent) {
   const auto dir = make_temp_dir("tovu-sweep-");
   {
-    db::Database database(dir / "tovu.sqlite3");
+    TestDatabase test_database(dir);
+    const auto opened = test_database.open();
+    db::Database& database = *opened;
     database.migrate(core::core_migrations());
     auto& db = database.connection();
     db.exec_script(

@@ -94,7 +94,7 @@ TEST_F(RecoveryTest, ExpiredResetCodeAnswers410) {
 TEST_F(RecoveryTest, AccountBeingDeletedCanBeRecoveredWithinThirtyDays) {
   const SignedIn ana = sign_up(api_, "ana@example.com");
   run_sql(service_.data_dir(),
-          "UPDATE users SET deleted_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now', '-2 days')");
+          "UPDATE users SET deleted_at = " + sql_time_ago(std::chrono::days(2)));
   EXPECT_EQ(api_.get("/auth/me", ana.token).status, 401);
 
   auto refused = api_.post("/auth", {{"email", "ana@example.com"}, {"password", kPassword}});
@@ -128,13 +128,13 @@ TEST_F(RecoveryTest, AccountBeingDeletedCanBeRecoveredWithinThirtyDays) {
 TEST_F(RecoveryTest, RecoveryWindowOfThirtyDaysIsFinal) {
   sign_up(api_, "ana@example.com");
   run_sql(service_.data_dir(),
-          "UPDATE users SET deleted_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now', '-29 days')");
+          "UPDATE users SET deleted_at = " + sql_time_ago(std::chrono::days(29)));
   api_.post("/account/request-recovery", {{"email", "ana@example.com"}});
   const std::string code =
       find_in(wait_for_mail(service_.data_dir(), 2), R"(recuperar a conta é: ([A-Z0-9]{6}))");
   ASSERT_EQ(code.size(), 6u);
   run_sql(service_.data_dir(),
-          "UPDATE users SET deleted_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now', '-31 days')");
+          "UPDATE users SET deleted_at = " + sql_time_ago(std::chrono::days(31)));
   EXPECT_EQ(api_.post("/account/recover/validate", {{"email", "ana@example.com"}, {"token", code}})
                 .status,
             410);

@@ -82,12 +82,11 @@ Response sign_up(AppContext& context, Request& request) {
   }
   const auto now = db::now_timestamp();
   // An invitation reached its address, so that address is already proven.
-  db.execute(
+  const int64_t user_id = db.insert(
       "INSERT INTO users (uuid, name, email, phone, password_hash, email_verified_at, language, "
       "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
       {auth::random_uuid(), name, email, phone ? db::Value(*phone) : db::Value(nullptr),
        password_hash, invited ? db::Value(now) : db::Value(nullptr), lang, now, now});
-  const int64_t user_id = db.last_insert_id();
   if (invitation) {
     auto company = accept_invitation(db, user_id, email, *invitation);
     db.execute("UPDATE users SET current_enterprise_id = ? WHERE id = ?",

@@ -221,13 +221,12 @@ Response create_company(AppContext& context, Request& request) {
   const auto now = db::now_timestamp();
   auto tx = db.transaction();
   // The creator is the acting user, whatever `user_id` the body names.
-  db.execute(
+  const int64_t id = db.insert(
       "INSERT INTO enterprises (uuid, name, description, photo, links, created_by, created_at, "
       "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
       {auth::random_uuid(), name, description ? db::Value(*description) : db::Value(nullptr),
        photo && !photo->empty() ? db::Value(*photo) : db::Value(nullptr),
        links.is_array() ? links.dump() : json::array().dump(), caller.user.id, now, now});
-  const int64_t id = db.last_insert_id();
   db.execute(
       "INSERT INTO enterprise_members (enterprise_id, user_id, role, created_at) VALUES (?, ?, "
       "'owner', ?)",

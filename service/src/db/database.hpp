@@ -4,20 +4,23 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <variant>
 #include <vector>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace tovu::db {
 
 using Value = std::variant<std::nullptr_t, int64_t, double, std::string>;
+
+// The database cannot be reached (a lost or refused connection). Requests answer 503; the
+// connection is made again for the next statement.
+class Unavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // One result row; columns by name.
 class Row {
@@ -30,6 +33,8 @@ class Row {
   std::string text(std::string_view column) const;  // "" for NULL
   std::optional<std::string> optional_text(std::string_view column) const;
   std::optional<int64_t> optional_integer(std::string_view column) const;
+  // A column by position, for queries whose column names do not matter.
+  std::optional<std::string> optional_text_at(size_t index) const;
 
  private:
   const Value& at(std::string_view column) const;
@@ -39,7 +44,8 @@ class Row {
 
 class Connection;
 
-// BEGIN IMMEDIATE on creation; rolled back unless commit() was called.
+// A write transaction, rolled back unless commit() was called. Write transactions are serialised
+// on both engines, so a read followed by a write inside one sees no other writer in between.
 class Transaction {
  public:
   explicit Transaction(Connection& connection);
@@ -53,7 +59,7 @@ class Transaction {
   bool done_ = false;
 };
 
-// One consistent snapshot for several reads (and one lock round instead of one per query).
+// One consistent snapshot for several reads.
 class ReadTransaction {
  public:
   explicit ReadTransaction(Connection& connection);
@@ -65,24 +71,26 @@ class ReadTransaction {
   Connection* connection_;
 };
 
-// A SQLite connection with its prepared statements kept for reuse. Used by one thread at a time.
+// A connection to one of the two engines, with its prepared statements kept for reuse. Used by
+// one thread at a time. Handlers write one SQL text with `?` parameters for both engines; where
+// the engines differ, a named helper below gives the engine's form.
 class Connection {
  public:
-  explicit Connection(const std::filesystem::path& file);
-  ~Connection();
+  virtual ~Connection() = default;
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  // Runs statements without parameters (schema changes).
-  void exec_script(std::string_view sql);
+  // Runs statements without parameters.
+  virtual void exec_script(std::string_view sql) = 0;
   // Returns the number of changed rows. Parameters are always bound, never spliced into SQL.
-  int64_t execute(std::string_view sql, const std::vector<Value>& params = {});
-  std::vector<Row> query(std::string_view sql, const std::vector<Value>& params = {});
+  virtual int64_t execute(std::string_view sql, const std::vector<Value>& params = {}) = 0;
+  virtual std::vector<Row> query(std::string_view sql, const std::vector<Value>& params = {}) = 0;
   std::optional<Row> query_one(std::string_view sql, const std::vector<Value>& params = {});
-  int64_t last_insert_id() const;
-  bool table_exists(std::string_view table);
+  // Runs an INSERT into a table with an `id` identity column and answers the new row's id.
+  int64_t insert(std::string_view sql, const std::vector<Value>& params);
+  virtual bool table_exists(std::string_view table) = 0;
   // Whether a transaction is open on this connection.
-  bool in_transaction() const;
+  virtual bool in_transaction() const = 0;
   Transaction transaction() { return Transaction(*this); }
   ReadTransaction read_transaction() { return ReadTransaction(*this); }
   // Runs `action` once the open transaction commits, and drops it if the transaction rolls back;
@@ -90,23 +98,24 @@ class Connection {
   // data, such as waking a worker for a queued job.
   void after_commit(std::function<void()> action);
 
+  // A SELECT whose rows this transaction takes for itself, passing over rows another open
+  // transaction holds: how several workers or instances pick queued work without picking the
+  // same row. Use it inside a write transaction.
+  virtual std::string claiming(std::string_view select) const = 0;
+  // Migration SQL written in the embedded engine's types, in this engine's types.
+  virtual std::string schema(std::string_view sql) const = 0;
+
+ protected:
+  Connection() = default;
+  virtual void begin_write() = 0;
+  virtual void begin_read() = 0;
+
  private:
   friend class Transaction;
   friend class ReadTransaction;
   // Called when a transaction ends: runs or drops the actions queued by after_commit.
   void transaction_ended(bool committed);
   std::vector<std::function<void()>> after_commit_;
-  struct Prepared {
-    sqlite3_stmt* statement;
-    std::shared_ptr<const std::vector<std::string>> column_names;  // shared by every row
-  };
-  Prepared& prepare(std::string_view sql);
-  sqlite3* handle_ = nullptr;
-  struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-  };
-  std::unordered_map<std::string, Prepared, TextHash, std::equal_to<>> statements_;
 };
 
 struct Migration {
@@ -115,19 +124,37 @@ struct Migration {
   std::string sql;
 };
 
-// The database file of the data directory. Each thread gets its own connection.
+// The service's database; each thread gets its own connection, so the connections of an instance
+// are bounded by its threads that touch the database.
 class Database {
  public:
-  explicit Database(std::filesystem::path file);
-  ~Database();
+  virtual ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
 
   Connection& connection();
-  // Applies the migrations not yet applied, in version order, each in its own transaction.
+  // Applies the migrations not yet applied, in version order, each in its own transaction. Several
+  // instances starting together apply each migration once.
   void migrate(std::vector<Migration> migrations);
+  // "SQLite" or "PostgreSQL", for the start-up log.
+  virtual std::string engine() const = 0;
+
+ protected:
+  Database();
+  virtual std::unique_ptr<Connection> open_connection() = 0;
+  // Runs the whole migration step with other instances kept out.
+  virtual void with_migration_lock(Connection& db, const std::function<void()>& step) = 0;
 
  private:
-  std::filesystem::path file_;
   uint64_t id_;
 };
+
+// PostgreSQL for a "postgresql://" or "postgres://" URL (libpq's connection URI); without a URL,
+// SQLite in `sqlite_file`.
+std::unique_ptr<Database> open_database(const std::optional<std::string>& url,
+                                        const std::filesystem::path& sqlite_file);
+
+// Whether a URL names PostgreSQL (the only other engine).
+bool is_postgresql_url(std::string_view url);
 
 }  // namespace tovu::db

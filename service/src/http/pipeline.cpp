@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "db/database.hpp"
 #include "http/bounded_json.hpp"
 #include "http/http_error.hpp"
 
@@ -60,6 +61,11 @@ Response Pipeline::guarded(Request& request, const std::function<Response()>& pr
     response = produce();
   } catch (const HttpError& error) {
     response = error.to_response();
+  } catch (const db::Unavailable& error) {
+    // The database is away (restarting, unreachable): worth trying again shortly.
+    spdlog::warn("{} {}: database unavailable: {}", request.method, request.path, error.what());
+    response = HttpError(503, "Serviço indisponível no momento. Tente novamente.").to_response();
+    response.headers.set("Retry-After", "5");
   } catch (const std::exception& error) {
     spdlog::error("{} {} failed: {}", request.method, request.path, error.what());
     response = HttpError(500, "Erro interno do servidor.").to_response();

@@ -60,11 +60,10 @@ void JobRunner::register_handler(std::string kind, JobHandler handler, KindOptio
 int64_t JobRunner::enqueue(db::Connection& db, std::string_view kind, const nlohmann::json& payload,
                            std::optional<system_clock::time_point> run_at) {
   const std::string now = db::now_timestamp();
-  db.execute(
+  const int64_t id = db.insert(
       "INSERT INTO jobs (kind, payload, state, run_at, attempts, created_at) "
       "VALUES (?, ?, 'queued', ?, 0, ?)",
       {std::string(kind), payload.dump(), run_at ? db::to_timestamp(*run_at) : now, now});
-  const int64_t id = db.last_insert_id();
   db.after_commit([this] { wake(); });
   return id;
 }
@@ -150,9 +149,10 @@ std::optional<Job> JobRunner::claim(db::Connection& db) {
   // A plain read first: most looks find nothing, and they need not take the write lock.
   if (!db.query_one(due_job, params))
     return std::nullopt;
-  // The write transaction makes the pick and the claim one step for every runner on the file.
+  // The write transaction makes the pick and the claim one step for every runner of every
+  // instance.
   auto tx = db.transaction();
-  auto row = db.query_one(due_job, params);
+  auto row = db.query_one(db.claiming(due_job), params);
   if (!row)
     return std::nullopt;
   Job job{row->integer("id"), row->text("kind"), nlohmann::json::parse(row->text("payload")),

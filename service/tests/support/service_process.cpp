@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <spawn.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
@@ -15,6 +14,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "db/clock.hpp"
 
 extern char** environ;
 
@@ -63,7 +64,8 @@ ServiceProcess::ServiceProcess(std::vector<std::string> extra_args,
                                std::vector<std::string> launcher)
     : extra_args_(std::move(extra_args)),
       launcher_(std::move(launcher)),
-      data_dir_(make_temp_dir("tovu-service-test-")) {
+      data_dir_(make_temp_dir("tovu-service-test-")),
+      database_(std::make_unique<TestDatabase>(data_dir_)) {
   start();
 }
 
@@ -73,6 +75,8 @@ void ServiceProcess::start() {
       service_binary(), "--listen", "127.0.0.1:0", "--data-dir", data_dir_.string(),
       "--threads",      "2"};
   args.insert(args.end(), service.begin(), service.end());
+  if (database_->url())
+    args.insert(args.end(), {"--database-url", *database_->url()});
   args.insert(args.end(), extra_args_.begin(), extra_args_.end());
   std::vector<char*> argv;
   for (auto& arg : args)
@@ -148,12 +152,19 @@ long ServiceProcess::resident_kib() const {
 
 ServiceProcess::~ServiceProcess() {
   stop();
+  database_.reset();
   std::error_code ignored;
   std::filesystem::remove_all(data_dir_, ignored);
 }
 
 int run_service_command(const std::vector<std::string>& args, const std::string& input) {
   std::vector<std::string> all = {service_binary()};
+  // A command on a test service's data directory works on that service's database.
+  const auto data_dir = std::find(args.begin(), args.end(), "--data-dir");
+  if (data_dir != args.end() && data_dir + 1 != args.end()) {
+    if (auto url = database_url_of(*(data_dir + 1)))
+      all.insert(all.end(), {"--database-url", *url});
+  }
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& arg : all)
@@ -206,46 +217,27 @@ size_t open_descriptors(pid_t pid) {
 
 namespace {
 
-using Database = std::unique_ptr<sqlite3, decltype(&sqlite3_close)>;
-
-Database open_database(const std::filesystem::path& data_dir) {
-  sqlite3* db = nullptr;
-  const auto file = data_dir / "tovu.sqlite3";
-  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) {
-    sqlite3_close(db);
-    throw std::runtime_error("cannot open db");
-  }
-  sqlite3_busy_timeout(db, 5000);
-  return Database(db, sqlite3_close);
+std::unique_ptr<db::Database> open_database(const std::filesystem::path& data_dir) {
+  return db::open_database(database_url_of(data_dir), data_dir / "tovu.sqlite3");
 }
 
 }  // namespace
 
 void run_sql(const std::filesystem::path& data_dir, const std::string& sql) {
-  const Database db = open_database(data_dir);
-  char* error = nullptr;
-  const int rc = sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, &error);
-  std::string message = error ? error : "";
-  sqlite3_free(error);
-  if (rc != SQLITE_OK)
-    throw std::runtime_error("SQL failed: " + message);
+  open_database(data_dir)->connection().exec_script(sql);
 }
 
 std::optional<std::string> sql_value(const std::filesystem::path& data_dir,
                                      const std::string& sql) {
-  const Database db = open_database(data_dir);
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-    throw std::runtime_error(std::string("SQL failed: ") + sqlite3_errmsg(db.get()));
-  std::optional<std::string> value;
-  const int rc = sqlite3_step(statement);
-  if (rc == SQLITE_ROW && sqlite3_column_type(statement, 0) != SQLITE_NULL)
-    value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-  const std::string message = sqlite3_errmsg(db.get());
-  sqlite3_finalize(statement);
-  if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-    throw std::runtime_error("SQL failed: " + message);
-  return value;
+  const auto row = open_database(data_dir)->connection().query_one(sql);
+  if (!row)
+    return std::nullopt;
+  // The first column, whatever its name.
+  return row->optional_text_at(0);
+}
+
+std::string sql_time_ago(std::chrono::system_clock::duration ago) {
+  return "'" + db::to_timestamp(std::chrono::system_clock::now() - ago) + "'";
 }
 
 int64_t query_number(const std::filesystem::path& data_dir, const std::string& sql) {

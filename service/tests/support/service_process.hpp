@@ -4,15 +4,18 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "test_database.hpp"
+
 namespace tovu::testing {
 
-// The real tovu-service binary on a free loopback port with a fresh data directory,
-// stopped with SIGTERM when the object goes away. A `launcher` command line (such as prlimit
-// and its options) runs first and executes the service in its place.
+// The real tovu-service binary on a free loopback port with a fresh data directory and a fresh
+// database of the engine under test, stopped with SIGTERM when the object goes away. A `launcher`
+// command line (such as prlimit and its options) runs first and executes the service in its place.
 class ServiceProcess {
  public:
   explicit ServiceProcess(std::vector<std::string> extra_args = {},
@@ -40,6 +43,7 @@ class ServiceProcess {
   std::vector<std::string> launcher_;
   pid_t pid_ = -1;
   std::filesystem::path data_dir_;
+  std::unique_ptr<TestDatabase> database_;
   std::string base_url_;
 };
 
@@ -54,8 +58,10 @@ size_t open_descriptors(pid_t pid);
 // its standard input. Returns the exit status.
 int run_service_command(const std::vector<std::string>& args, const std::string& input);
 
-// Runs SQL straight on the service's database file, for arranging states no endpoint makes yet.
+// Runs SQL straight on the service's database, for arranging states no endpoint makes yet.
 void run_sql(const std::filesystem::path& data_dir, const std::string& sql);
+// A stored timestamp `ago` before now, quoted for SQL (both engines store timestamps as text).
+std::string sql_time_ago(std::chrono::system_clock::duration ago);
 // The first column of the first row a query answers, or nothing for no row or NULL.
 std::optional<std::string> sql_value(const std::filesystem::path& data_dir, const std::string& sql);
 // The integer answered by a one-value query, for checking states no endpoint shows (queued jobs).
