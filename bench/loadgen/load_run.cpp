@@ -68,7 +68,7 @@ std::string LoadRun::event_json(uint64_t seq, bool batch_member) const {
   return json;
 }
 
-void LoadRun::on_delivery(uint64_t seq, int64_t published_ns) {
+void LoadRun::on_delivery(uint64_t seq, int64_t published_ns, size_t server_index) {
   ++deliveries_;
   if (seq >= kinds_.size())
     return;  // not an event of this run
@@ -78,6 +78,7 @@ void LoadRun::on_delivery(uint64_t seq, int64_t published_ns) {
   switch (kinds_[seq]) {
     case Kind::rate:
       latencies_ms_.push_back((steady_ns(Clock::now()) - published_ns) / 1e6);
+      latency_servers_.push_back(static_cast<uint8_t>(server_index));
       break;
     case Kind::burst:
       if (count == settings_.subscribers) {
@@ -240,6 +241,25 @@ void LoadRun::await_drain(Clock::time_point give_up, std::function<bool()> drain
   });
 }
 
+// Where the subscribers are spread over several servers: each server's share of the fixed-rate
+// latencies, as a JSON list.
+std::string LoadRun::latencies_by_server() const {
+  std::string list = "[";
+  for (size_t server = 0; server < settings_.servers.size(); ++server) {
+    std::vector<double> samples;
+    for (size_t i = 0; i < latencies_ms_.size(); ++i) {
+      if (latency_servers_[i] == server)
+        samples.push_back(latencies_ms_[i]);
+    }
+    JsonLine share;
+    share.add_raw("server", "\"" + settings_.servers[server] + "\"")
+        .add("delivered", samples.size());
+    add_latencies(share, std::move(samples));
+    list += (server > 0 ? "," : "") + share.str();
+  }
+  return list + "]";
+}
+
 std::string LoadRun::summary(size_t lost_subscribers) const {
   JsonLine rate;
   // Deliveries that came after their phase had ended still count here.
@@ -265,6 +285,8 @@ std::string LoadRun::summary(size_t lost_subscribers) const {
       .add("lost_subscribers", lost_subscribers)
       .add_raw("rate", rate.str())
       .add_raw("max", burst.str());
+  if (settings_.servers.size() > 1)
+    line.add_raw("rate_by_server", latencies_by_server());
   return line.str();
 }
 

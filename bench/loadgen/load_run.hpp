@@ -25,6 +25,8 @@ class LoadRun {
     size_t subscribers = 0;
     size_t batch = 10;
     size_t window = 64;
+    // The subscribers' servers, for the latencies by server in the summary.
+    std::vector<std::string> servers;
   };
   using Report = std::function<void(const std::string& json)>;
 
@@ -33,7 +35,7 @@ class LoadRun {
   void fixed_rate(double events_per_second, double seconds, Report done);
   void full_throughput(double seconds, Report done);
   // Called by the subscribers for every event they receive.
-  void on_delivery(uint64_t seq, int64_t published_ns);
+  void on_delivery(uint64_t seq, int64_t published_ns, size_t server_index);
   std::string summary(size_t lost_subscribers) const;
 
  private:
@@ -56,6 +58,7 @@ class LoadRun {
   void await_drain(Clock::time_point give_up, std::function<bool()> drained,
                    std::function<void()> then);
   void begin_phase();
+  std::string latencies_by_server() const;
   void end_phase(Totals& totals, Totals phase, const std::string& json_head, Report done);
 
   boost::asio::io_context& io_;
@@ -66,6 +69,7 @@ class LoadRun {
   std::vector<Kind> kinds_;
   std::vector<uint32_t> received_;
   std::vector<double> latencies_ms_;
+  std::vector<uint8_t> latency_servers_;  // which server delivered each of latencies_ms_
   Totals rate_;
   Totals burst_;
   Totals phase_;

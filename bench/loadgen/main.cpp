@@ -98,6 +98,10 @@ Options parse_options(int argc, char** argv) {
   options.app.secret = secret;
   if (options.subscribe.empty())
     options.subscribe.push_back(options.publish);
+  if (options.subscribe.size() > 16)
+    throw std::invalid_argument("at most 16 --subscribe servers");
+  for (const auto& server : options.subscribe)
+    options.run.servers.push_back(server.text());
   if (options.run.window < options.run.batch)
     throw std::invalid_argument("--window must hold at least one batch");
   // The channel name goes into JSON as it is.
@@ -203,9 +207,11 @@ int main(int argc, char** argv) {
     asio::io_context io(1);
     Publisher publisher(io, options.publish, options.app, options.publish_connections);
     LoadRun run(io, publisher, options.run);
-    Subscribers subscribers(
-        io, options.subscribe, options.app.key, options.run.channel, options.run.subscribers,
-        [&run](uint64_t seq, int64_t published_ns) { run.on_delivery(seq, published_ns); });
+    Subscribers subscribers(io, options.subscribe, options.app.key, options.run.channel,
+                            options.run.subscribers,
+                            [&run](uint64_t seq, int64_t published_ns, size_t server_index) {
+                              run.on_delivery(seq, published_ns, server_index);
+                            });
     CommandLoop commands(io, run, subscribers, publisher);
     const auto began = std::chrono::steady_clock::now();
     const double cpu_before = process_cpu_seconds();

@@ -24,11 +24,13 @@ constexpr size_t kOpeningAtOnce = 64;
 }  // namespace
 
 struct Subscribers::Socket {
-  Socket(asio::io_context& io, const Endpoint& server) : ws(io), server(server) {}
+  Socket(asio::io_context& io, const Endpoint& server, size_t server_index)
+      : ws(io), server(server), server_index(server_index) {}
 
   // A plain socket under the WebSocket layer: no per-read timer, as the load wants it cheap.
   websocket::stream<tcp::socket> ws;
   const Endpoint& server;
+  size_t server_index;
   beast::flat_buffer buffer;
   std::deque<std::string> outbox;
   bool writing = false;
@@ -53,7 +55,8 @@ void Subscribers::open(std::function<void()> ready,
   on_failure_ = std::move(failed);
   sockets_.reserve(count_);
   for (size_t i = 0; i < count_; ++i)
-    sockets_.push_back(std::make_unique<Socket>(io_, servers_[i % servers_.size()]));
+    sockets_.push_back(
+        std::make_unique<Socket>(io_, servers_[i % servers_.size()], i % servers_.size()));
   if (count_ == 0) {
     asio::post(io_, [this] { ready_(); });
     return;
@@ -106,7 +109,7 @@ void Subscribers::read(Socket& socket) {
 void Subscribers::on_message(Socket& socket, std::string_view text) {
   // Benchmark events are nearly every message: look for them first.
   if (auto stamp = read_stamp(text)) {
-    on_delivery_(stamp->seq, stamp->published_ns);
+    on_delivery_(stamp->seq, stamp->published_ns, socket.server_index);
     return;
   }
   if (text.find("\"pusher:connection_established\"") != std::string_view::npos) {

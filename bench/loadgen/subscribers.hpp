@@ -11,9 +11,10 @@
 
 namespace tovu::loadgen {
 
-// Called for every benchmark event a subscriber receives: the event's sequence number and the
-// steady-clock nanoseconds at which it was published.
-using DeliveryHandler = std::function<void(uint64_t seq, int64_t published_ns)>;
+// Called for every benchmark event a subscriber receives: the event's sequence number, the
+// steady-clock nanoseconds at which it was published and which of the servers delivered it.
+using DeliveryHandler =
+    std::function<void(uint64_t seq, int64_t published_ns, size_t server_index)>;
 
 // WebSocket clients speaking the Pusher protocol, all on one event loop: each connects, waits for
 // pusher:connection_established, subscribes to one public channel and answers pings. Sockets are

@@ -17,12 +17,25 @@
 // between them in ROUNDS slices of SECONDS/ROUNDS each, so that whatever else the machine is
 // doing falls on both alike.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
-import { createServer } from 'node:net';
-import { createInterface } from 'node:readline';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import {
+  LoadGenerator,
+  TOVU_APP_ID,
+  TOVU_APP_KEY,
+  cpuOf,
+  delay,
+  format,
+  freePort,
+  memoryOf,
+  percent,
+  startService,
+  stopProcess,
+  verdict,
+  waitFor,
+} from '../loadgen/driver.mjs';
 
 const HERE = dirname(fileURLToPath(import.meta.url));
 const number = (name, fallback) => Number(process.env[name] ?? fallback);
@@ -31,96 +44,17 @@ const RATE = number('BENCH_RATE', 10);
 const SECONDS = number('BENCH_SECONDS', 10);
 const WINDOW = number('BENCH_WINDOW', 64);
 const ROUNDS = number('BENCH_ROUNDS', 5);
-const SERVICE_BIN = process.env.TOVU_SERVICE_BIN || join(HERE, '../../build/bin/tovu-service');
-const LOADGEN_BIN = process.env.TOVU_LOADGEN_BIN || join(HERE, '../../build/bin/tovu-loadgen');
-const now = () => performance.now();
-const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-    server.on('error', reject);
-  });
-}
-
-function within(promise, ms, what) {
-  let timer;
-  const timeout = new Promise((_, reject) => {
-    timer = setTimeout(() => reject(new Error(`timed out waiting for ${what}`)), ms);
-  });
-  return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
-}
-
-async function waitFor(check, ms, what) {
-  const deadline = now() + ms;
-  while (now() < deadline) {
-    if (await check().catch(() => false)) return;
-    await delay(50);
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
-
-// CPU seconds a process has used.
-function cpuOf(pid) {
-  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-  return (Number(fields[11]) + Number(fields[12])) / 100;
-}
-
-// Resident and peak memory of a process and its children, in MiB.
-function memoryOf(pid) {
-  const tree = new Set([pid]);
-  for (let grown = true; grown;) {
-    grown = false;
-    for (const entry of readdirSync('/proc')) {
-      if (!/^\d+$/.test(entry) || tree.has(Number(entry))) continue;
-      try {
-        const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-        const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-        if (tree.has(ppid)) {
-          tree.add(Number(entry));
-          grown = true;
-        }
-      } catch {
-        // the process is gone
-      }
-    }
-  }
-  let rss = 0;
-  let peak = 0;
-  for (const id of tree) {
-    try {
-      const status = readFileSync(`/proc/${id}/status`, 'utf8');
-      rss += Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0);
-      peak += Number(/VmHWM:\s+(\d+)/.exec(status)?.[1] ?? 0);
-    } catch {
-      // the process is gone
-    }
-  }
-  return { rss: rss / 1024, peak: peak / 1024 };
-}
 
 async function startTovu() {
-  const port = await freePort();
   const dataDir = mkdtempSync(join(tmpdir(), 'tovu-bench-'));
-  const child = spawn(
-    SERVICE_BIN,
-    ['--listen', `127.0.0.1:${port}`, '--data-dir', dataDir, '--threads', '2'],
-    { stdio: ['ignore', 'ignore', 'ignore'] },
-  );
-  const healthy = async () => (await fetch(`http://127.0.0.1:${port}/api/health`)).ok;
-  await waitFor(healthy, 20000, 'tovu-service');
+  const { child, port } = await startService(dataDir, ['--threads', '2']);
   return {
     name: 'tovu',
     child,
     port,
     app: {
-      appId: 'tovu',
-      key: 'aYz40Qj0ALnVdOoVHccwivPTuXKyLIe8JH5Zj9OlgIwCiDudJ2cAzCgQ798gmRzCQslHRPgiqwlI5GqjVJRTK3',
+      appId: TOVU_APP_ID,
+      key: TOVU_APP_KEY,
       secret: readFileSync(join(dataDir, 'realtime-secret'), 'utf8').trim(),
     },
     cleanup: () => rmSync(dataDir, { recursive: true, force: true }),
@@ -155,78 +89,23 @@ async function startSoketi() {
   };
 }
 
-async function stop(server) {
-  if (server.child.exitCode === null) {
-    const exited = new Promise((resolve) => server.child.once('exit', resolve));
-    server.child.kill('SIGTERM');
-    await Promise.race([exited, delay(5000)]);
-    if (server.child.exitCode === null) server.child.kill('SIGKILL');
-  }
-  server.cleanup();
-}
-
-// One tovu-loadgen process: its subscribers stay connected between commands.
-class LoadGenerator {
-  constructor(server) {
-    this.child = spawn(
-      LOADGEN_BIN,
-      [
-        '--publish', `127.0.0.1:${server.port}`,
-        '--app-id', server.app.appId,
-        '--key', server.app.key,
-        '--subscribers', String(SUBSCRIBERS),
-        '--window', String(WINDOW),
-      ],
-      {
-        stdio: ['pipe', 'pipe', 'inherit'],
-        env: { ...process.env, TOVU_LOADGEN_SECRET: server.app.secret },
-      },
-    );
-    this.lines = createInterface({ input: this.child.stdout })[Symbol.asyncIterator]();
-    this.exited = new Promise((resolve) => this.child.once('exit', resolve));
-  }
-
-  // The next report line; a load generator that stops without one fails the benchmark.
-  async report() {
-    const { value, done } = await Promise.race([
-      this.lines.next(),
-      this.exited.then((code) => ({ done: true, code })),
-    ]);
-    if (done) throw new Error(`tovu-loadgen stopped (status ${await this.exited})`);
-    return JSON.parse(value);
-  }
-
-  command(text) {
-    this.child.stdin.write(`${text}\n`);
-    return within(this.report(), 60000, `tovu-loadgen's answer to "${text}"`);
-  }
-
-  // The end of the commands: the summary of every phase.
-  async summary() {
-    this.child.stdin.end();
-    const summary = await within(this.report(), 20000, "tovu-loadgen's summary");
-    await this.exited;
-    return summary;
-  }
-
-  kill() {
-    if (this.child.exitCode === null) this.child.kill('SIGKILL');
-  }
-}
-
 // One server under load: its load generator and what was measured of the server.
 class Target {
   constructor(server) {
     this.server = server;
-    this.load = new LoadGenerator(server);
+    this.load = new LoadGenerator({
+      publish: server.port,
+      app: server.app,
+      subscribers: SUBSCRIBERS,
+      window: WINDOW,
+    });
     this.fixedCpu = 0;
     this.burstCpu = 0;
     this.burstSeconds = 0;
   }
 
   async open() {
-    const ready = await within(this.load.report(), 60000, `${this.server.name}'s subscribers`);
-    if (ready.phase !== 'ready') throw new Error(`tovu-loadgen said ${JSON.stringify(ready)}`);
+    await this.load.ready(this.server.name);
   }
 
   async fixedRate(seconds) {
@@ -259,12 +138,10 @@ class Target {
 
   async close() {
     this.load.kill();
-    await stop(this.server);
+    await stopProcess(this.server.child);
+    this.server.cleanup();
   }
 }
-
-const format = (value, digits = 1) => (Number.isFinite(value) ? value.toFixed(digits) : 'n/a');
-const percent = (share) => `${format(share * 100, 0)}%`;
 
 const servers = { tovu: startTovu, soketi: startSoketi };
 const targets = [];
@@ -302,7 +179,6 @@ try {
   }
   const [tovu, soketi] = results;
   if (tovu && soketi) {
-    const verdict = (met) => (met ? 'met' : 'NOT met');
     const p99 = tovu.rate.p99_ms / soketi.rate.p99_ms;
     const throughput = tovu.max.deliveries_per_second / soketi.max.deliveries_per_second;
     console.log(
