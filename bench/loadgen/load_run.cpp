@@ -69,7 +69,6 @@ std::string LoadRun::event_json(uint64_t seq, bool batch_member) const {
 }
 
 void LoadRun::on_delivery(uint64_t seq, int64_t published_ns, size_t server_index) {
-  ++deliveries_;
   if (seq >= kinds_.size())
     return;  // not an event of this run
   const uint32_t count = ++received_[seq];
@@ -174,7 +173,6 @@ void LoadRun::publish_next() {
 
 void LoadRun::full_throughput(double seconds, Report done) {
   begin_phase();
-  outstanding_ = 0;
   bursting_ = true;
   burst_done_ = std::move(done);
   deadline_ = phase_start_ +
@@ -193,6 +191,12 @@ void LoadRun::full_throughput(double seconds, Report done) {
         Clock::now() + kBurstGrace,
         [this] { return outstanding_ == 0 && publisher_.unanswered() == 0; },
         [this, counted] {
+          // What has not arrived by now never holds a later phase's window.
+          for (uint64_t seq = first_seq_; seq < kinds_.size(); ++seq) {
+            if (kinds_[seq] == Kind::burst && received_[seq] < settings_.subscribers)
+              kinds_[seq] = Kind::abandoned;
+          }
+          outstanding_ = 0;
           Totals phase = counted;
           phase.failed_requests = phase_.failed_requests;
           end_phase(burst_, phase, R"("max")", std::move(burst_done_));

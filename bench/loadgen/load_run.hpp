@@ -76,7 +76,6 @@ class LoadRun {
   uint64_t first_seq_ = 0;
   size_t first_sample_ = 0;
   uint64_t outstanding_ = 0;
-  uint64_t deliveries_ = 0;
   bool bursting_ = false;
   Clock::time_point phase_start_;
   Clock::time_point deadline_;
