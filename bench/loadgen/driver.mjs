@@ -1,22 +1,20 @@
 // What the benchmarks' Node drivers share: starting tovu-service instances on free loopback
 // ports, reading process CPU and memory from /proc, and driving tovu-loadgen over its standard
 // input and output. Node's own modules only.
-import { spawn } from "node:child_process";
-import { readdirSync, readFileSync } from "node:fs";
-import { createServer } from "node:net";
-import { createInterface } from "node:readline";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
+import { spawn } from 'node:child_process';
+import { readdirSync, readFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { createInterface } from 'node:readline';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
-const ROOT = join(dirname(fileURLToPath(import.meta.url)), "../..");
-export const SERVICE_BIN =
-  process.env.TOVU_SERVICE_BIN || join(ROOT, "build/bin/tovu-service");
-export const LOADGEN_BIN =
-  process.env.TOVU_LOADGEN_BIN || join(ROOT, "build/bin/tovu-loadgen");
+const ROOT = join(dirname(fileURLToPath(import.meta.url)), '../..');
+export const SERVICE_BIN = process.env.TOVU_SERVICE_BIN || join(ROOT, 'build/bin/tovu-service');
+export const LOADGEN_BIN = process.env.TOVU_LOADGEN_BIN || join(ROOT, 'build/bin/tovu-loadgen');
 // The service's realtime application unless --realtime-app-id / --realtime-key say otherwise.
-export const TOVU_APP_ID = "tovu";
+export const TOVU_APP_ID = 'tovu';
 export const TOVU_APP_KEY =
-  "aYz40Qj0ALnVdOoVHccwivPTuXKyLIe8JH5Zj9OlgIwCiDudJ2cAzCgQ798gmRzCQslHRPgiqwlI5GqjVJRTK3";
+  'aYz40Qj0ALnVdOoVHccwivPTuXKyLIe8JH5Zj9OlgIwCiDudJ2cAzCgQ798gmRzCQslHRPgiqwlI5GqjVJRTK3';
 
 const now = () => performance.now();
 export const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -24,21 +22,18 @@ export const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 export function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
-    server.listen(0, "127.0.0.1", () => {
+    server.listen(0, '127.0.0.1', () => {
       const { port } = server.address();
       server.close(() => resolve(port));
     });
-    server.on("error", reject);
+    server.on('error', reject);
   });
 }
 
 export function within(promise, ms, what) {
   let timer;
   const timeout = new Promise((_, reject) => {
-    timer = setTimeout(
-      () => reject(new Error(`timed out waiting for ${what}`)),
-      ms,
-    );
+    timer = setTimeout(() => reject(new Error(`timed out waiting for ${what}`)), ms);
   });
   return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
 }
@@ -54,8 +49,8 @@ export async function waitFor(check, ms, what) {
 
 // CPU seconds a process has used.
 export function cpuOf(pid) {
-  const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-  const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
   return (Number(fields[11]) + Number(fields[12])) / 100;
 }
 
@@ -64,13 +59,11 @@ export function memoryOf(pid) {
   const tree = new Set([pid]);
   for (let grown = true; grown;) {
     grown = false;
-    for (const entry of readdirSync("/proc")) {
+    for (const entry of readdirSync('/proc')) {
       if (!/^\d+$/.test(entry) || tree.has(Number(entry))) continue;
       try {
-        const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-        const ppid = Number(
-          stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1],
-        );
+        const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+        const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
         if (tree.has(ppid)) {
           tree.add(Number(entry));
           grown = true;
@@ -84,7 +77,7 @@ export function memoryOf(pid) {
   let peak = 0;
   for (const id of tree) {
     try {
-      const status = readFileSync(`/proc/${id}/status`, "utf8");
+      const status = readFileSync(`/proc/${id}/status`, 'utf8');
       rss += Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0);
       peak += Number(/VmHWM:\s+(\d+)/.exec(status)?.[1] ?? 0);
     } catch {
@@ -100,27 +93,26 @@ export async function startService(dataDir, args = []) {
   const port = await freePort();
   const child = spawn(
     SERVICE_BIN,
-    ["--listen", `127.0.0.1:${port}`, "--data-dir", dataDir, ...args],
-    { stdio: ["ignore", "pipe", "pipe"] },
+    ['--listen', `127.0.0.1:${port}`, '--data-dir', dataDir, ...args],
+    { stdio: ['ignore', 'pipe', 'pipe'] },
   );
-  let log = "";
+  let log = '';
   const keep = (chunk) => {
     log = (log + chunk).slice(-4000);
   };
-  child.stdout.on("data", keep);
-  child.stderr.on("data", keep);
-  const exited = new Promise((resolve) => child.once("exit", resolve));
-  const healthy = async () =>
-    (await fetch(`http://127.0.0.1:${port}/api/health`)).ok;
+  child.stdout.on('data', keep);
+  child.stderr.on('data', keep);
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  const healthy = async () => (await fetch(`http://127.0.0.1:${port}/api/health`)).ok;
   try {
     await Promise.race([
-      waitFor(healthy, 30000, `tovu-service ${args.join(" ")}`),
+      waitFor(healthy, 30000, `tovu-service ${args.join(' ')}`),
       exited.then((code) => {
         throw new Error(`tovu-service exited with status ${code}`);
       }),
     ]);
   } catch (error) {
-    child.kill("SIGKILL");
+    child.kill('SIGKILL');
     throw new Error(`${error.message}; its last output:\n${log}`);
   }
   return { child, port, base: `http://127.0.0.1:${port}` };
@@ -129,35 +121,25 @@ export async function startService(dataDir, args = []) {
 // Stops a process: SIGTERM, then SIGKILL after 5 s.
 export async function stopProcess(child) {
   if (child.exitCode !== null || child.signalCode !== null) return;
-  const exited = new Promise((resolve) => child.once("exit", resolve));
-  child.kill("SIGTERM");
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  child.kill('SIGTERM');
   await Promise.race([exited, delay(5000)]);
-  if (child.exitCode === null && child.signalCode === null)
-    child.kill("SIGKILL");
+  if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
 }
 
 // One tovu-loadgen process. Its subscribers stay connected between commands; `subscribe` lists
 // the ports they are spread over (the publish port by default).
 export class LoadGenerator {
   constructor({ publish, subscribe = [publish], app, subscribers, window }) {
-    const args = [
-      "--publish",
-      `127.0.0.1:${publish}`,
-      "--app-id",
-      app.appId,
-      "--key",
-      app.key,
-    ];
-    for (const port of subscribe) args.push("--subscribe", `127.0.0.1:${port}`);
-    args.push("--subscribers", String(subscribers), "--window", String(window));
+    const args = ['--publish', `127.0.0.1:${publish}`, '--app-id', app.appId, '--key', app.key];
+    for (const port of subscribe) args.push('--subscribe', `127.0.0.1:${port}`);
+    args.push('--subscribers', String(subscribers), '--window', String(window));
     this.child = spawn(LOADGEN_BIN, args, {
-      stdio: ["pipe", "pipe", "inherit"],
+      stdio: ['pipe', 'pipe', 'inherit'],
       env: { ...process.env, TOVU_LOADGEN_SECRET: app.secret },
     });
-    this.lines = createInterface({ input: this.child.stdout })[
-      Symbol.asyncIterator
-    ]();
-    this.exited = new Promise((resolve) => this.child.once("exit", resolve));
+    this.lines = createInterface({ input: this.child.stdout })[Symbol.asyncIterator]();
+    this.exited = new Promise((resolve) => this.child.once('exit', resolve));
   }
 
   // The next report line; a load generator that stops without one fails the benchmark.
@@ -166,19 +148,13 @@ export class LoadGenerator {
       this.lines.next(),
       this.exited.then(() => ({ done: true })),
     ]);
-    if (done)
-      throw new Error(`tovu-loadgen stopped (status ${await this.exited})`);
+    if (done) throw new Error(`tovu-loadgen stopped (status ${await this.exited})`);
     return JSON.parse(value);
   }
 
   async ready(what) {
-    const ready = await within(
-      this.report(),
-      60000,
-      `the subscribers of ${what}`,
-    );
-    if (ready.phase !== "ready")
-      throw new Error(`tovu-loadgen said ${JSON.stringify(ready)}`);
+    const ready = await within(this.report(), 60000, `the subscribers of ${what}`);
+    if (ready.phase !== 'ready') throw new Error(`tovu-loadgen said ${JSON.stringify(ready)}`);
   }
 
   command(text) {
@@ -189,21 +165,29 @@ export class LoadGenerator {
   // The end of the commands: the summary of every phase.
   async summary() {
     this.child.stdin.end();
-    const summary = await within(
-      this.report(),
-      20000,
-      "tovu-loadgen's summary",
-    );
+    const summary = await within(this.report(), 20000, "tovu-loadgen's summary");
     await this.exited;
     return summary;
   }
 
   kill() {
-    if (this.child.exitCode === null) this.child.kill("SIGKILL");
+    if (this.child.exitCode === null) this.child.kill('SIGKILL');
   }
 }
 
 export const format = (value, digits = 1) =>
-  Number.isFinite(value) ? value.toFixed(digits) : "n/a";
+  Number.isFinite(value) ? value.toFixed(digits) : 'n/a';
 export const percent = (share) => `${format(share * 100, 0)}%`;
-export const verdict = (met) => (met ? "met" : "NOT met");
+export const verdict = (met) => (met ? 'met' : 'NOT met');
+
+// Why a load generator's figures cannot be compared, or null: events not delivered to every
+// subscriber, refused publish requests or subscribers cut off during the run.
+export function incomplete(summary) {
+  const { rate, max, lost_subscribers: lost } = summary;
+  if (rate.delivered < rate.expected)
+    return `${rate.expected - rate.delivered} of ${rate.expected} fixed-rate deliveries missing`;
+  const failed = rate.failed_requests + max.failed_requests;
+  if (failed > 0) return `${failed} publish requests failed`;
+  if (lost > 0) return `${lost} subscribers lost`;
+  return null;
+}

@@ -12,6 +12,7 @@
 // (each figure with the load generator's own CPU share over its phases) and exits.
 #include <sys/resource.h>
 #include <unistd.h>
+#include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/read_until.hpp>
@@ -146,10 +147,18 @@ class CommandLoop {
   void next() {
     asio::async_read_until(input_, asio::dynamic_buffer(pending_), '\n',
                            [this](boost::system::error_code ec, size_t length) {
-                             if (ec)
+                             if (ec == asio::error::eof && pending_.empty())
                                return finish();
+                             if (ec && ec != asio::error::eof)
+                               return fail(
+                                   "reading the commands (standard input must be a "
+                                   "pipe or a terminal): " +
+                                   ec.message());
+                             // The last line may lack its newline.
+                             if (ec)
+                               length = pending_.size() + 1;
                              std::string line = pending_.substr(0, length - 1);
-                             pending_.erase(0, length);
+                             pending_.erase(0, std::min(length, pending_.size()));
                              run_command(line);
                            });
   }

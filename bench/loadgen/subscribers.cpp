@@ -24,12 +24,10 @@ constexpr size_t kOpeningAtOnce = 64;
 }  // namespace
 
 struct Subscribers::Socket {
-  Socket(asio::io_context& io, const Endpoint& server, size_t server_index)
-      : ws(io), server(server), server_index(server_index) {}
+  Socket(asio::io_context& io, size_t server_index) : ws(io), server_index(server_index) {}
 
   // A plain socket under the WebSocket layer: no per-read timer, as the load wants it cheap.
   websocket::stream<tcp::socket> ws;
-  const Endpoint& server;
   size_t server_index;
   beast::flat_buffer buffer;
   std::deque<std::string> outbox;
@@ -55,12 +53,7 @@ void Subscribers::open(std::function<void()> ready,
   on_failure_ = std::move(failed);
   sockets_.reserve(count_);
   for (size_t i = 0; i < count_; ++i)
-    sockets_.push_back(
-        std::make_unique<Socket>(io_, servers_[i % servers_.size()], i % servers_.size()));
-  if (count_ == 0) {
-    asio::post(io_, [this] { ready_(); });
-    return;
-  }
+    sockets_.push_back(std::make_unique<Socket>(io_, i % servers_.size()));
   open_next();
 }
 
@@ -72,19 +65,21 @@ void Subscribers::open_next() {
 }
 
 void Subscribers::start(Socket& socket) {
-  const tcp::endpoint address(asio::ip::make_address(socket.server.host), socket.server.port);
-  socket.ws.next_layer().async_connect(address, [this, &socket](beast::error_code ec) {
+  const Endpoint& server = servers_[socket.server_index];
+  const tcp::endpoint address(asio::ip::make_address(server.host), server.port);
+  socket.ws.next_layer().async_connect(address, [this, &socket, &server](beast::error_code ec) {
     if (ec)
-      return fail("connecting to " + socket.server.text() + ": " + ec.message());
+      return fail("connecting to " + server.text() + ": " + ec.message());
     socket.ws.next_layer().set_option(tcp::no_delay(true));
     socket.ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
     const std::string target = "/app/" + app_key_ + "?protocol=7&client=js&version=8.4.0";
-    socket.ws.async_handshake(socket.server.text(), target, [this, &socket](beast::error_code ec) {
-      if (ec)
-        return fail("WebSocket handshake with " + socket.server.text() + ": " + ec.message());
-      socket.open = true;
-      read(socket);
-    });
+    socket.ws.async_handshake(
+        server.text(), target, [this, &socket, &server](beast::error_code ec) {
+          if (ec)
+            return fail("WebSocket handshake with " + server.text() + ": " + ec.message());
+          socket.open = true;
+          read(socket);
+        });
   });
 }
 

@@ -29,6 +29,7 @@ import {
   delay,
   format,
   freePort,
+  incomplete,
   memoryOf,
   percent,
   startService,
@@ -123,9 +124,11 @@ class Target {
 
   async result() {
     const memory = memoryOf(this.server.child.pid);
-    const { rate, max, lost_subscribers: lost } = await this.load.summary();
+    const summary = await this.load.summary();
+    const { rate, max, lost_subscribers: lost } = summary;
     return {
       name: this.server.name,
+      incomplete: incomplete(summary),
       rate,
       max,
       lost,
@@ -176,6 +179,10 @@ try {
         `load generator ${percent(max.cpu_share)} of a core) | memory ${format(server.idle.rss)} MiB ` +
         `with subscribers, peak ${format(server.memory.peak)} MiB | ${lost} subscribers lost`,
     );
+  }
+  for (const result of results) {
+    if (result.incomplete)
+      throw new Error(`${result.name}: ${result.incomplete}; the figures are not comparable`);
   }
   const [tovu, soketi] = results;
   if (tovu && soketi) {

@@ -4,39 +4,39 @@
 //       alternating slices like bench/realtime so that the machine's other work falls on both;
 //   (b) REST: wrk on authenticated reads, one instance on SQLite and one on PostgreSQL, also in
 //       alternating slices.
-import { spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { spawn } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import {
   LoadGenerator,
   TOVU_APP_ID,
   TOVU_APP_KEY,
   format,
+  incomplete,
   percent,
   startService,
   stopProcess,
   verdict,
-} from "../loadgen/driver.mjs";
+} from '../loadgen/driver.mjs';
 
 const number = (name, fallback) => Number(process.env[name] ?? fallback);
-const SUBSCRIBERS = number("BENCH_SUBSCRIBERS", 1000);
-const RATE = number("BENCH_RATE", 10);
-const SECONDS = number("BENCH_SECONDS", 10);
-const WINDOW = number("BENCH_WINDOW", 64);
-const ROUNDS = number("BENCH_ROUNDS", 2);
-const CONNECTIONS = number("BENCH_CONNECTIONS", 50);
-const { BENCH_REDIS_URL: REDIS_URL, BENCH_DATABASE_URL: DATABASE_URL } =
-  process.env;
+const SUBSCRIBERS = number('BENCH_SUBSCRIBERS', 1000);
+const RATE = number('BENCH_RATE', 10);
+const SECONDS = number('BENCH_SECONDS', 10);
+const WINDOW = number('BENCH_WINDOW', 64);
+const ROUNDS = number('BENCH_ROUNDS', 2);
+const CONNECTIONS = number('BENCH_CONNECTIONS', 50);
+const { BENCH_REDIS_URL: REDIS_URL, BENCH_DATABASE_URL: DATABASE_URL } = process.env;
 // One data directory for both instances of the pair: the realtime secret is shared through it.
 const INSTANCE_DATA_DIR = process.env.BENCH_INSTANCE_DATA_DIR;
-const THREADS = ["--threads", "2"];
+const THREADS = ['--threads', '2'];
 
 // Everything started here, stopped at the end whatever happens.
 const processes = [];
 const scratch = [];
 const freshDir = () => {
-  const dir = mkdtempSync(join(tmpdir(), "tovu-scale-out-"));
+  const dir = mkdtempSync(join(tmpdir(), 'tovu-scale-out-'));
   scratch.push(dir);
   return dir;
 };
@@ -48,7 +48,7 @@ async function service(dataDir, args) {
 const appOf = (dataDir) => ({
   appId: TOVU_APP_ID,
   key: TOVU_APP_KEY,
-  secret: readFileSync(join(dataDir, "realtime-secret"), "utf8").trim(),
+  secret: readFileSync(join(dataDir, 'realtime-secret'), 'utf8').trim(),
 });
 function loadGenerator(options) {
   const load = new LoadGenerator({
@@ -65,26 +65,24 @@ async function fanOut() {
     `fan-out: ${SUBSCRIBERS} subscribers, ${RATE} events/s for the latency, ${SECONDS} s per figure`,
   );
   if (!REDIS_URL) {
-    console.log(
-      `  two instances over Redis: ${process.env.BENCH_FANOUT_SKIPPED}`,
-    );
+    console.log(`  two instances over Redis: ${process.env.BENCH_FANOUT_SKIPPED}`);
     return;
   }
   const singleDir = freshDir();
   const single = await service(singleDir, THREADS);
   mkdirSync(INSTANCE_DATA_DIR, { recursive: true });
   // With PostgreSQL the pair shares a database as instances do; without it, one SQLite file.
-  const shared = [...THREADS, "--redis-url", REDIS_URL];
-  if (DATABASE_URL) shared.push("--database-url", DATABASE_URL);
+  const shared = [...THREADS, '--redis-url', REDIS_URL];
+  if (DATABASE_URL) shared.push('--database-url', DATABASE_URL);
   const a = await service(INSTANCE_DATA_DIR, shared);
   const b = await service(INSTANCE_DATA_DIR, shared);
   const targets = [
     {
-      name: "one instance, in-process broker",
+      name: 'one instance, in-process broker',
       load: loadGenerator({ publish: single.port, app: appOf(singleDir) }),
     },
     {
-      name: "two instances over Redis",
+      name: 'two instances over Redis',
       load: loadGenerator({
         publish: a.port,
         subscribe: [a.port, b.port],
@@ -95,8 +93,7 @@ async function fanOut() {
   for (const target of targets) await target.load.ready(target.name);
   const slice = SECONDS / ROUNDS;
   for (let round = 0; round < ROUNDS; round += 1) {
-    for (const target of targets)
-      await target.load.command(`rate ${RATE} ${slice}`);
+    for (const target of targets) await target.load.command(`rate ${RATE} ${slice}`);
   }
   for (let round = 0; round < ROUNDS; round += 1) {
     for (const target of targets) await target.load.command(`max ${slice}`);
@@ -117,48 +114,45 @@ async function fanOut() {
   }
   const [onA, onB] = pair.rate_by_server;
   console.log(
-    `    ${"subscribers on A (publisher)".padEnd(30)} ${latency(onA)} (${onA.delivered} delivered)`,
+    `    ${'subscribers on A (publisher)'.padEnd(30)} ${latency(onA)} (${onA.delivered} delivered)`,
   );
   console.log(
-    `    ${"subscribers on B (via Redis)".padEnd(30)} ${latency(onB)} (${onB.delivered} delivered)`,
+    `    ${'subscribers on B (via Redis)'.padEnd(30)} ${latency(onB)} (${onB.delivered} delivered)`,
   );
   const ratio = pair.max.deliveries_per_second / one.max.deliveries_per_second;
   console.log(
     `deliveries/s, two instances over Redis / one instance: ${format(pair.max.deliveries_per_second, 0)} / ` +
       `${format(one.max.deliveries_per_second, 0)} = ratio ${format(ratio, 2)} (goal >= 0.7: ${verdict(ratio >= 0.7)})`,
   );
-  const sign = (value) =>
-    value >= 0 ? `+${format(value, 2)}` : format(value, 2);
+  // A percentile is null where nothing was delivered.
+  const difference = (x, y) => (x === null || y === null ? NaN : x - y);
+  const sign = (value) => (value >= 0 ? `+${format(value, 2)}` : format(value, 2));
   console.log(
-    `Redis hop p99 cost at ${RATE} events/s: B's subscribers ${sign(onB.p99_ms - onA.p99_ms)} ms against A's, ` +
-      `the pair ${sign(pair.rate.p99_ms - one.rate.p99_ms)} ms against one instance ` +
+    `Redis hop p99 cost at ${RATE} events/s: B's subscribers ${sign(difference(onB.p99_ms, onA.p99_ms))} ms against A's, ` +
+      `the pair ${sign(difference(pair.rate.p99_ms, one.rate.p99_ms))} ms against one instance ` +
       `(p99 ratio ${format(pair.rate.p99_ms / one.rate.p99_ms, 2)}; no goal)`,
   );
-  if (pair.rate.delivered < pair.rate.expected)
-    throw new Error(
-      "the pair lost deliveries: the figures above are not comparable",
-    );
+  for (const { name, summary } of targets) {
+    const why = incomplete(summary);
+    if (why) throw new Error(`${name}: ${why}; the figures are not comparable`);
+  }
 }
 
 // "requests/s p99-ms non-2xx" of one wrk run.
 function wrk(url, headers, seconds) {
-  const args = ["-t2", `-c${CONNECTIONS}`, `-d${seconds}s`, "--latency", url];
-  for (const [name, value] of Object.entries(headers))
-    args.push("-H", `${name}: ${value}`);
+  const args = ['-t2', `-c${CONNECTIONS}`, `-d${seconds}s`, '--latency', url];
+  for (const [name, value] of Object.entries(headers)) args.push('-H', `${name}: ${value}`);
   return new Promise((resolve, reject) => {
-    const child = spawn("wrk", args, { stdio: ["ignore", "pipe", "inherit"] });
-    let out = "";
-    child.stdout.on("data", (chunk) => (out += chunk));
-    child.once("error", reject);
-    child.once("exit", (code) => {
+    const child = spawn('wrk', args, { stdio: ['ignore', 'pipe', 'inherit'] });
+    let out = '';
+    child.stdout.on('data', (chunk) => (out += chunk));
+    child.once('error', reject);
+    child.once('exit', (code) => {
       const rps = Number(/Requests\/sec:\s+([\d.]+)/.exec(out)?.[1]);
       const p99 = /^\s+99%\s+([\d.]+)(us|ms|s)\s*$/m.exec(out);
       const scale = { us: 0.001, ms: 1, s: 1000 };
-      const bad = Number(
-        /Non-2xx or 3xx responses:\s+(\d+)/.exec(out)?.[1] ?? 0,
-      );
-      if (code !== 0 || !Number.isFinite(rps) || !p99)
-        reject(new Error(`wrk failed:\n${out}`));
+      const bad = Number(/Non-2xx or 3xx responses:\s+(\d+)/.exec(out)?.[1] ?? 0);
+      if (code !== 0 || !Number.isFinite(rps) || !p99) reject(new Error(`wrk failed:\n${out}`));
       else resolve({ rps, p99: Number(p99[1]) * scale[p99[2]], bad });
     });
   });
@@ -168,29 +162,26 @@ function wrk(url, headers, seconds) {
 async function signedIn(base) {
   const post = async (path, body, token) => {
     const response = await fetch(`${base}/api${path}`, {
-      method: "POST",
+      method: 'POST',
       headers: {
-        "Content-Type": "application/json",
+        'Content-Type': 'application/json',
         ...(token ? { Authorization: `Bearer ${token}` } : {}),
       },
       body: JSON.stringify(body),
     });
-    if (!response.ok)
-      throw new Error(
-        `POST ${path}: ${response.status} ${await response.text()}`,
-      );
+    if (!response.ok) throw new Error(`POST ${path}: ${response.status} ${await response.text()}`);
     return response.json();
   };
-  const email = "bench@example.com";
-  const password = "segredo123";
-  await post("/user", {
-    name: "Bench",
+  const email = 'bench@example.com';
+  const password = 'segredo123';
+  await post('/user', {
+    name: 'Bench',
     email,
-    phone: "+5511999990000",
+    phone: '+5511999990000',
     password,
   });
-  const { token } = await post("/auth", { email, password });
-  const { uuid } = await post("/enterprise", { name: "Bench Co" }, token);
+  const { token } = await post('/auth', { email, password });
+  const { uuid } = await post('/enterprise', { name: 'Bench Co' }, token);
   return { base, token, uuid };
 }
 
@@ -199,39 +190,31 @@ async function restOnPostgres() {
     `REST: wrk, ${CONNECTIONS} keep-alive connections, ${SECONDS} s per endpoint and engine`,
   );
   if (!DATABASE_URL) {
-    console.log(
-      `  PostgreSQL against SQLite: ${process.env.BENCH_REST_SKIPPED}`,
-    );
+    console.log(`  PostgreSQL against SQLite: ${process.env.BENCH_REST_SKIPPED}`);
     return;
   }
   const engines = [
     {
-      name: "SQLite",
+      name: 'SQLite',
       ...(await signedIn((await service(freshDir(), THREADS)).base)),
     },
     {
-      name: "PostgreSQL",
+      name: 'PostgreSQL',
       ...(await signedIn(
-        (
-          await service(freshDir(), [
-            ...THREADS,
-            "--database-url",
-            DATABASE_URL,
-          ])
-        ).base,
+        (await service(freshDir(), [...THREADS, '--database-url', DATABASE_URL])).base,
       )),
     },
   ];
   const endpoints = [
     {
-      name: "GET /api/auth/me",
-      path: () => "/api/auth/me",
+      name: 'GET /api/auth/me',
+      path: () => '/api/auth/me',
       headers: () => ({}),
     },
     {
-      name: "GET /api/enterprise/{uuid}/uuid",
+      name: 'GET /api/enterprise/{uuid}/uuid',
       path: (engine) => `/api/enterprise/${engine.uuid}/uuid`,
-      headers: (engine) => ({ "X-Enterprise-Id": engine.uuid }),
+      headers: (engine) => ({ 'X-Enterprise-Id': engine.uuid }),
     },
   ];
   const slice = Math.max(1, Math.round(SECONDS / ROUNDS));
@@ -243,11 +226,7 @@ async function restOnPostgres() {
           Authorization: `Bearer ${engine.token}`,
           ...endpoint.headers(engine),
         };
-        const result = await wrk(
-          `${engine.base}${endpoint.path(engine)}`,
-          headers,
-          slice,
-        );
+        const result = await wrk(`${engine.base}${endpoint.path(engine)}`, headers, slice);
         totals[i].rps += result.rps / ROUNDS;
         totals[i].p99 = Math.max(totals[i].p99, result.p99);
         totals[i].bad += result.bad;
@@ -255,9 +234,7 @@ async function restOnPostgres() {
     }
     const [sqlite, postgres] = totals;
     if (sqlite.bad + postgres.bad > 0)
-      throw new Error(
-        `${endpoint.name}: ${sqlite.bad + postgres.bad} answers were not 2xx`,
-      );
+      throw new Error(`${endpoint.name}: ${sqlite.bad + postgres.bad} answers were not 2xx`);
     const ratio = postgres.rps / sqlite.rps;
     console.log(
       `  ${endpoint.name.padEnd(32)} SQLite ${format(sqlite.rps, 0).padStart(7)} req/s (p99 ${format(sqlite.p99, 2)} ms)  ` +
