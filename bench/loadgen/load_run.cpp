@@ -50,7 +50,7 @@ void add_latencies(JsonLine& line, std::vector<double> samples) {
 }  // namespace
 
 LoadRun::LoadRun(boost::asio::io_context& io, Publisher& publisher, Settings settings)
-    : io_(io), publisher_(publisher), settings_(std::move(settings)), timer_(io) {}
+    : publisher_(publisher), settings_(std::move(settings)), timer_(io) {}
 
 uint64_t LoadRun::stamp_event(Kind kind) {
   kinds_.push_back(kind);

@@ -61,7 +61,6 @@ class LoadRun {
   std::string latencies_by_server() const;
   void end_phase(Totals& totals, Totals phase, const std::string& json_head, Report done);
 
-  boost::asio::io_context& io_;
   Publisher& publisher_;
   Settings settings_;
   boost::asio::steady_timer timer_;

@@ -58,6 +58,13 @@ size_t parse_count(std::string_view text, std::string_view what) {
   return value;
 }
 
+void require_plain(const std::string& value, std::string_view what, std::string_view also) {
+  for (char c : value) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && also.find(c) == std::string_view::npos)
+      throw std::invalid_argument("invalid " + std::string(what) + ": " + value);
+  }
+}
+
 Options parse_options(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
@@ -105,12 +112,10 @@ Options parse_options(int argc, char** argv) {
     options.run.servers.push_back(server.text());
   if (options.run.window < options.run.batch)
     throw std::invalid_argument("--window must hold at least one batch");
-  // The channel name goes into JSON as it is.
-  for (char c : options.run.channel) {
-    if (!std::isalnum(static_cast<unsigned char>(c)) &&
-        std::string_view("-_=@,.;").find(c) == std::string_view::npos)
-      throw std::invalid_argument("invalid channel name " + options.run.channel);
-  }
+  // These go into JSON, URL paths and queries as they are.
+  require_plain(options.app.id, "app id", "-_");
+  require_plain(options.app.key, "key", "-_");
+  require_plain(options.run.channel, "channel name", "-_=@,.;");
   return options;
 }
 
