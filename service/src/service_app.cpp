@@ -48,8 +48,9 @@ std::vector<db::Migration> all_migrations() {
   return migrations;
 }
 
-std::filesystem::path releases_dir(const Settings& settings) {
-  return settings.data_dir / "releases";
+// Release packages, in the data directory: with several instances, a directory they all mount.
+files::FileStore release_packages(const Settings& settings) {
+  return files::FileStore(settings.data_dir / "releases");
 }
 
 http::Router build_router(const Settings& settings, AppContext& context,
@@ -65,7 +66,7 @@ http::Router build_router(const Settings& settings, AppContext& context,
   core::register_staff_auth_routes(router, context);
   core::register_presence_routes(router, context);
   core::register_user_preference_routes(router, context);
-  core::register_release_routes(router, context, releases_dir(settings));
+  core::register_release_routes(router, context, release_packages(settings));
   return router;
 }
 
@@ -91,7 +92,7 @@ int run_command(const Settings& settings, db::Database& database) {
     return core::add_staff_command(database, words[2], words.size() > 3 ? words[3] : "", std::cin);
   }
   if (words[0] == "release")
-    return core::release_command(database, releases_dir(settings),
+    return core::release_command(database, release_packages(settings),
                                  std::vector<std::string>(words.begin() + 1, words.end()));
   std::cerr << "tovu-service: unknown command " << words.front() << "\n" << usage_text();
   return 2;

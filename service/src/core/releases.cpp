@@ -117,20 +117,18 @@ Response update_check(AppContext& context, Request& request) {
   return Response::no_content();
 }
 
-Response package(AppContext& context, Request& request, const std::filesystem::path& releases_dir) {
+Response package(AppContext& context, Request& request, const files::FileStore& packages) {
   const std::string& name = request.param("file_name");
   // Names are the service's own; anything else is not a package of ours.
   auto asset =
       context.db().query_one("SELECT size FROM release_assets WHERE file_name = ?", {name});
   if (!asset)
     throw HttpError(404, "Pacote não encontrado.");
-  std::ifstream in(releases_dir / name, std::ios::binary);
-  if (!in)
+  auto contents = packages.get(name);
+  if (!contents)
     throw HttpError(404, "Pacote não encontrado.");
-  std::ostringstream contents;
-  contents << in.rdbuf();
   Response response;
-  response.body = std::move(contents).str();
+  response.body = std::move(*contents);
   response.headers.set("Content-Type", "application/octet-stream");
   response.headers.set("Content-Disposition", "attachment; filename=\"" + name + "\"");
   response.headers.set("X-Content-Type-Options", "nosniff");
@@ -163,13 +161,12 @@ int compare_versions(const std::string& a, const std::string& b) {
   }
 }
 
-void register_release_routes(http::Router& router, AppContext& context,
-                             std::filesystem::path releases_dir) {
+void register_release_routes(http::Router& router, AppContext& context, files::FileStore packages) {
   router.get("/api/releases/latest", bind_context(context, latest));
   router.get("/api/desktop/updates/{platform}/{current_version}",
              bind_context(context, update_check));
-  router.get("/api/desktop/packages/{file_name}", [&context, releases_dir](Request& request) {
-    return package(context, request, releases_dir);
+  router.get("/api/desktop/packages/{file_name}", [&context, packages](Request& request) {
+    return package(context, request, packages);
   });
 }
 
@@ -199,7 +196,7 @@ std::optional<ReleaseAsset> read_asset(std::string target, const std::string& pa
 
 }  // namespace
 
-int release_command(db::Database& database, const std::filesystem::path& releases_dir,
+int release_command(db::Database& database, const files::FileStore& packages,
                     const std::vector<std::string>& args) {
   // args: add VERSION TARGET PACKAGE SIGNATURE_FILE [--deb DEB DEB_SIGNATURE_FILE]
   //       [--notes TEXT] [--critical] [--draft]
@@ -246,15 +243,14 @@ int release_command(db::Database& database, const std::filesystem::path& release
     }
   }
 
-  std::filesystem::create_directories(releases_dir);
   std::vector<std::string> file_names;
   for (const auto& asset : assets) {
     file_names.push_back("tovu-" + version + "-" + asset.target + "-" + auth::random_token(8) +
                          asset.extension);
-    std::ofstream out(releases_dir / file_names.back(), std::ios::binary);
-    out << asset.bytes;
-    if (!out) {
-      std::cerr << "tovu-service: cannot store the package\n";
+    try {
+      packages.put(file_names.back(), asset.bytes);
+    } catch (const std::exception& error) {
+      std::cerr << "tovu-service: cannot store the package: " << error.what() << "\n";
       return 1;
     }
   }

@@ -55,21 +55,28 @@ std::string random_hex_secret() {
 std::string load_or_create_secret(const std::filesystem::path& file) {
   if (std::filesystem::exists(file))
     return read_secret(file);
+  // Written whole under a private name, then linked into place: instances starting together on a
+  // shared data directory all end up with the one secret that got there first, and none of them
+  // ever reads a half-written file.
   const std::string secret = random_hex_secret();
-  // O_EXCL: when two processes start at once, one writes and the other reads its secret.
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    if (errno == EEXIST)
-      return read_secret(file);
-    throw std::runtime_error("cannot create " + file.string() + ": " + std::strerror(errno));
-  }
+  const auto draft =
+      file.string() + ".draft-" + std::to_string(::getpid()) + "-" + secret.substr(0, 8);
+  const int fd = ::open(draft.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0)
+    throw std::runtime_error("cannot create " + draft + ": " + std::strerror(errno));
   const std::string line = secret + "\n";
   const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
                        ::fsync(fd) == 0;
   ::close(fd);
-  if (!written) {
-    std::filesystem::remove(file);
-    throw std::runtime_error("cannot write " + file.string());
+  const int linked = written ? ::link(draft.c_str(), file.c_str()) : -1;
+  const int link_error = errno;
+  std::filesystem::remove(draft);
+  if (!written)
+    throw std::runtime_error("cannot write " + draft);
+  if (linked != 0) {
+    if (link_error == EEXIST)
+      return read_secret(file);
+    throw std::runtime_error("cannot create " + file.string() + ": " + std::strerror(link_error));
   }
   return secret;
 }
