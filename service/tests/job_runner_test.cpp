@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 
 #include "db/clock.hpp"
 #include "jobs/job_migrations.hpp"
@@ -158,6 +159,39 @@ TEST_F(JobRunnerTest, ASlowKindDelaysOnlyItself) {
   released_changed.notify_all();
   ASSERT_TRUE(started.wait_for(2));
   ASSERT_TRUE(wait_for_no_jobs());
+}
+
+// Two instances of the service: each its own database handle and runner, one database.
+TEST_F(JobRunnerTest, TwoInstancesRunEachJobOnce) {
+  const auto other_instance = test_database_.open();
+  RunnerOptions busy = options();
+  busy.threads = 2;
+  busy.poll = 1s;  // the other instance's commits do not wake this one
+  Seen seen;
+  std::vector<std::unique_ptr<JobRunner>> runners;
+  for (db::Database* database : {&database_, other_instance.get()}) {
+    runners.push_back(std::make_unique<JobRunner>(*database, busy));
+    const std::string name = runners.size() == 1 ? "a" : "b";
+    runners.back()->register_handler(
+        "note",
+        [&seen, name](const Job& job, db::Connection&) {
+          seen.add(job.payload.at("n").dump() + name);
+        },
+        KindOptions{2});
+  }
+  for (auto& runner : runners)
+    runner->start();
+  constexpr int kJobs = 60;
+  for (int n = 0; n < kJobs; ++n)
+    runners[n % 2]->enqueue(db(), "note", {{"n", n}});
+  ASSERT_TRUE(seen.wait_for(kJobs));
+  ASSERT_TRUE(wait_for_no_jobs());
+  runners.clear();
+  std::set<std::string> numbers;
+  for (const auto& entry : seen.entries())
+    numbers.insert(entry.substr(0, entry.size() - 1));
+  EXPECT_EQ(seen.entries().size(), static_cast<size_t>(kJobs)) << "no job ran twice";
+  EXPECT_EQ(numbers.size(), static_cast<size_t>(kJobs)) << "every job ran";
 }
 
 TEST_F(JobRunnerTest, TakesOverTheJobsOfADeadRunnerOnly) {
