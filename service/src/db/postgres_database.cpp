@@ -20,8 +20,6 @@ constexpr int64_t kMigrationLock = 0x746f7675'00000002;
 constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kFloat4 = 700, kFloat8 = 701,
               kNumeric = 1700;
 
-using ResultHandle = std::unique_ptr<PGresult, decltype(&PQclear)>;
-
 // A connection failure, by its SQLSTATE class: the connection or the server went away.
 bool connection_lost(pg_conn* handle, const PGresult* result) {
   if (PQstatus(handle) == CONNECTION_BAD)
@@ -91,10 +89,6 @@ struct BoundValues {
 
 }  // namespace
 
-struct PostgresConnection::Result {
-  ResultHandle handle{nullptr, &PQclear};
-};
-
 PostgresConnection::PostgresConnection(std::string url) : url_(std::move(url)) {
   connect();
 }
@@ -155,12 +149,12 @@ bool PostgresConnection::closed_while_idle() const {
   return ::poll(&watch, 1, 0) != 0;
 }
 
-PostgresConnection::Result PostgresConnection::run(std::string_view sql,
-                                                   const std::vector<Value>& params) {
+PostgresConnection::ResultHandle PostgresConnection::run(std::string_view sql,
+                                                         const std::vector<Value>& params) {
   ensure_connected(sql);
   if (sql == "COMMIT" || sql == "ROLLBACK") {
     if (!transaction_open_)
-      return {};  // the lost transaction has been reported already
+      return {nullptr, &PQclear};  // the lost transaction has been reported already
   }
   BoundValues bound(params);
   std::string key(sql);
@@ -177,17 +171,17 @@ PostgresConnection::Result PostgresConnection::run(std::string_view sql,
       fail("prepare", prepared.get());
     found = statements_.emplace(std::move(key), name).first;
   }
-  Result result;
-  result.handle.reset(PQexecPrepared(handle_, found->second.c_str(),
-                                     static_cast<int>(bound.pointers.size()), bound.pointers.data(),
-                                     nullptr, nullptr, 0));
-  const auto status = PQresultStatus(result.handle.get());
+  ResultHandle result(
+      PQexecPrepared(handle_, found->second.c_str(), static_cast<int>(bound.pointers.size()),
+                     bound.pointers.data(), nullptr, nullptr, 0),
+      &PQclear);
+  const auto status = PQresultStatus(result.get());
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-    fail("SQL failed", result.handle.get());
+    fail("SQL failed", result.get());
   if (sql == "COMMIT" || sql == "ROLLBACK") {
     transaction_open_ = false;
     // A transaction in which a statement failed ends in a rollback even when asked to commit.
-    if (sql == "COMMIT" && std::string_view(PQcmdStatus(result.handle.get())) == "ROLLBACK")
+    if (sql == "COMMIT" && std::string_view(PQcmdStatus(result.get())) == "ROLLBACK")
       throw std::runtime_error("the transaction was rolled back after a failed statement");
   }
   return result;
@@ -202,18 +196,18 @@ void PostgresConnection::exec_script(std::string_view sql) {
 }
 
 int64_t PostgresConnection::execute(std::string_view sql, const std::vector<Value>& params) {
-  Result result = run(sql, params);
-  if (!result.handle)
+  const ResultHandle result = run(sql, params);
+  if (!result)
     return 0;
-  return std::strtoll(PQcmdTuples(result.handle.get()), nullptr, 10);
+  return std::strtoll(PQcmdTuples(result.get()), nullptr, 10);
 }
 
 std::vector<Row> PostgresConnection::query(std::string_view sql, const std::vector<Value>& params) {
-  Result result = run(sql, params);
+  const ResultHandle result = run(sql, params);
   std::vector<Row> rows;
-  if (!result.handle)
+  if (!result)
     return rows;
-  const PGresult* answer = result.handle.get();
+  const PGresult* answer = result.get();
   const int columns = PQnfields(answer);
   auto names = std::make_shared<std::vector<std::string>>();
   for (int i = 0; i < columns; ++i)

@@ -33,8 +33,8 @@ class PostgresConnection final : public Connection {
   void begin_read() override;
 
  private:
-  struct Result;
-  Result run(std::string_view sql, const std::vector<Value>& params);
+  using ResultHandle = std::unique_ptr<pg_result, void (*)(pg_result*)>;
+  ResultHandle run(std::string_view sql, const std::vector<Value>& params);
   void connect();
   void ensure_connected(std::string_view sql);
   bool closed_while_idle() const;
