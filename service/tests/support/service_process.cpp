@@ -67,6 +67,13 @@ ServiceProcess::ServiceProcess(std::vector<std::string> extra_args,
   start();
 }
 
+ServiceProcess::ServiceProcess(SharedStorage storage, std::vector<std::string> extra_args)
+    : extra_args_(std::move(extra_args)),
+      data_dir_(storage.with.data_dir()),
+      owns_data_dir_(false) {
+  start();
+}
+
 void ServiceProcess::start() {
   std::vector<std::string> args = launcher_;
   const std::vector<std::string> service = {
@@ -149,7 +156,8 @@ long ServiceProcess::resident_kib() const {
 ServiceProcess::~ServiceProcess() {
   stop();
   std::error_code ignored;
-  std::filesystem::remove_all(data_dir_, ignored);
+  if (owns_data_dir_)
+    std::filesystem::remove_all(data_dir_, ignored);
 }
 
 int run_service_command(const std::vector<std::string>& args, const std::string& input) {

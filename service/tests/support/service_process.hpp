@@ -13,10 +13,19 @@ namespace tovu::testing {
 // The real tovu-service binary on a free loopback port with a fresh data directory,
 // stopped with SIGTERM when the object goes away. A `launcher` command line (such as prlimit
 // and its options) runs first and executes the service in its place.
+class ServiceProcess;
+
+// Another instance of the same deployment: the new process shares `with`'s database and realtime
+// secret (its data directory), as instances behind one proxy do. `with` must outlive it.
+struct SharedStorage {
+  const ServiceProcess& with;
+};
+
 class ServiceProcess {
  public:
   explicit ServiceProcess(std::vector<std::string> extra_args = {},
                           std::vector<std::string> launcher = {});
+  explicit ServiceProcess(SharedStorage storage, std::vector<std::string> extra_args = {});
   ~ServiceProcess();
   ServiceProcess(const ServiceProcess&) = delete;
   ServiceProcess& operator=(const ServiceProcess&) = delete;
@@ -40,6 +49,7 @@ class ServiceProcess {
   std::vector<std::string> launcher_;
   pid_t pid_ = -1;
   std::filesystem::path data_dir_;
+  bool owns_data_dir_ = true;
   std::string base_url_;
 };
 
