@@ -23,9 +23,9 @@ using PublishEvent =
 // What every request handler may reach. Lives as long as the service.
 struct AppContext {
   db::Database& database;
-  jobs::JobRunner& jobs;  // background work, mail included (outside/mail_outbox.hpp)
-  auth::RateLimiter& limiter;
-  std::string public_url;  // where links in mails point: the web client's address
+  jobs::JobRunner& jobs;       // background work, mail included (outside/mail_outbox.hpp)
+  auth::RateLimiter& limiter;  // in process, or shared by the instances through Redis
+  std::string public_url;      // where links in mails point: the web client's address
   // A sign-in token unused this long stops working; each use pushes the end further.
   std::chrono::seconds token_idle_time = std::chrono::days(90);
   PublishEvent publish = [](const auto&, const auto&, const auto&, const auto&) {};

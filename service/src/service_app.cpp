@@ -4,6 +4,7 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -13,6 +14,8 @@
 #include <thread>
 
 #include "app_context.hpp"
+#include "auth/local_rate_limiter.hpp"
+#include "auth/redis_rate_limiter.hpp"
 #include "core/account_routes.hpp"
 #include "core/company_routes.hpp"
 #include "core/core_migrations.hpp"
@@ -27,7 +30,9 @@
 #include "outside/mail_outbox.hpp"
 #include "realtime/broadcasting_auth.hpp"
 #include "realtime/realtime_server.hpp"
+#include "realtime/redis_broker.hpp"
 #include "realtime/secret_file.hpp"
+#include "redis/client.hpp"
 #include "settings.hpp"
 
 namespace tovu {
@@ -86,6 +91,37 @@ realtime::RealtimeOptions realtime_options(const Settings& settings) {
   return options;
 }
 
+// Redis, when configured: the outage log and the command connection that the realtime broker
+// and the rate limiter share.
+struct RedisLink {
+  explicit RedisLink(redis::Endpoint where)
+      : endpoint(std::move(where)), outage(endpoint.describe()), commands(endpoint, outage) {}
+
+  redis::Endpoint endpoint;
+  redis::OutageLog outage;
+  redis::Client commands;
+};
+
+// Every key and channel of one deployment starts with this, so deployments may share a server.
+std::string redis_prefix(const Settings& settings) {
+  return "tovu:" + settings.realtime_app_id + ":";
+}
+
+std::unique_ptr<auth::RateLimiter> make_rate_limiter(const Settings& settings, RedisLink* redis) {
+  if (redis)
+    return std::make_unique<auth::RedisRateLimiter>(redis->commands, redis_prefix(settings));
+  return std::make_unique<auth::LocalRateLimiter>();
+}
+
+std::unique_ptr<realtime::Broker> make_broker(const Settings& settings, RedisLink* redis) {
+  if (!redis)
+    return std::make_unique<realtime::InProcessBroker>();
+  realtime::RedisBrokerOptions options;
+  options.prefix = redis_prefix(settings);
+  return std::make_unique<realtime::RedisBroker>(redis->endpoint, redis->outage, redis->commands,
+                                                 std::move(options));
+}
+
 int run_command(const Settings& settings, db::Database& database) {
   const auto& words = settings.command;
   if (words.size() >= 3 && words[0] == "staff" && words[1] == "add") {
@@ -105,6 +141,9 @@ int run_service(int argc, const char* const argv[]) {
   // block of a megabyte or more in its own mapping, given back to the system when the request
   // ends; glibc's moving threshold would instead keep them in the heap for good.
   mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+  // A peer that went away (Redis, whose client writes with write()) is an error to handle, not
+  // the end of the process.
+  std::signal(SIGPIPE, SIG_IGN);
   // Logs go to standard error; standard output carries only the "listening on" line.
   spdlog::set_default_logger(spdlog::stderr_color_mt("tovu-service"));
   if (argc == 2 && std::string_view(argv[1]) == "--help") {
@@ -130,10 +169,19 @@ int run_service(int argc, const char* const argv[]) {
     auto mailer = make_mailer(settings);
     jobs::JobRunner job_runner(database);
     outside::register_mail_delivery(job_runner, *mailer);
-    auth::RateLimiter limiter;
-    AppContext context{database, job_runner, limiter, settings.public_url};
+    // Redis out of reach at start is not fatal: the instance serves alone (and says so) until
+    // Redis answers.
+    std::unique_ptr<RedisLink> redis;
+    if (settings.redis_url) {
+      redis = std::make_unique<RedisLink>(redis::parse_url(*settings.redis_url));
+      spdlog::info("realtime events, presence and rate limits shared through Redis at {}",
+                   redis->endpoint.describe());
+    }
+    auto limiter = make_rate_limiter(settings, redis.get());
+    AppContext context{database, job_runner, *limiter, settings.public_url};
     context.token_idle_time = std::chrono::days(settings.token_idle_days);
-    realtime::RealtimeServer realtime(realtime_options(settings));
+    realtime::RealtimeServer realtime(realtime_options(settings),
+                                      make_broker(settings, redis.get()));
     context.publish = [&realtime](const auto& channels, const auto& event, const auto& payload,
                                   const auto& except_socket_id) {
       realtime.publish(channels, event, payload, except_socket_id);

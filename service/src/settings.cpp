@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "db/database.hpp"
+#include "redis/endpoint.hpp"
 
 namespace tovu {
 
@@ -66,6 +67,7 @@ std::string usage_text() {
          "                    [--realtime-app-id ID] [--realtime-key KEY]\n"
          "                    [--realtime-activity-timeout SECONDS]\n"
          "                    [--max-connections N] [--token-idle-days DAYS]\n"
+         "                    [--redis-url redis://[:PASSWORD@]HOST[:PORT][/DB]]\n"
          "       tovu-service [--data-dir DIR] staff add EMAIL [NAME]   (password on stdin)\n"
          "       tovu-service [--data-dir DIR] release add VERSION TARGET PACKAGE SIGNATURE_FILE\n"
          "                    [--deb DEB DEB_SIGNATURE_FILE] [--notes TEXT] [--critical] "
@@ -76,7 +78,7 @@ std::string usage_text() {
          "TOVU_SMTP_URL,\n"
          "  TOVU_MAIL_FROM, TOVU_THREADS, TOVU_WORKER_THREADS, TOVU_WORKER_QUEUE,\n"
          "  TOVU_REALTIME_APP_ID, TOVU_REALTIME_KEY, TOVU_REALTIME_ACTIVITY_TIMEOUT,\n"
-         "  TOVU_MAX_CONNECTIONS, TOVU_TOKEN_IDLE_DAYS\n";
+         "  TOVU_MAX_CONNECTIONS, TOVU_TOKEN_IDLE_DAYS, TOVU_REDIS_URL\n";
 }
 
 Settings parse_settings(int argc, const char* const argv[]) {
@@ -114,6 +116,8 @@ Settings parse_settings(int argc, const char* const argv[]) {
     settings.max_connections = parse_number<size_t>(*value, "connection count");
   if (auto value = environment("TOVU_TOKEN_IDLE_DAYS"))
     settings.token_idle_days = parse_number<unsigned>(*value, "token idle days");
+  if (auto value = environment("TOVU_REDIS_URL"))
+    settings.redis_url = *value;
 
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -159,6 +163,8 @@ Settings parse_settings(int argc, const char* const argv[]) {
       settings.max_connections = parse_number<size_t>(value(), "connection count");
     } else if (arg == "--token-idle-days") {
       settings.token_idle_days = parse_number<unsigned>(value(), "token idle days");
+    } else if (arg == "--redis-url") {
+      settings.redis_url = std::string(value());
     } else if (arg.starts_with("--")) {
       throw std::invalid_argument("unknown option " + std::string(arg));
     } else {
@@ -187,6 +193,8 @@ Settings parse_settings(int argc, const char* const argv[]) {
     throw std::invalid_argument("the connection count is at least 1");
   if (settings.token_idle_days == 0)
     throw std::invalid_argument("tokens stay valid at least 1 day");
+  if (settings.redis_url)
+    redis::parse_url(*settings.redis_url);  // a wrong URL stops the start, not the first use
   return settings;
 }
 

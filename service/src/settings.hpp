@@ -33,7 +33,10 @@ struct Settings {
   // Open connections at most; by default, and never more than, the descriptor limit less a
   // reserve (see http::connection_ceiling).
   std::optional<size_t> max_connections;
-  unsigned token_idle_days = 90;     // a sign-in token unused this long stops working
+  unsigned token_idle_days = 90;  // a sign-in token unused this long stops working
+  // Several instances share realtime events, presence and rate limits through this Redis
+  // server ("redis://..."); without it all three stay in the process.
+  std::optional<std::string> redis_url;
   std::vector<std::string> command;  // positional words: a subcommand such as "staff add EMAIL"
 };
 

@@ -2,6 +2,7 @@
 
 #include "api.hpp"
 #include "app_context.hpp"
+#include "auth/local_rate_limiter.hpp"
 #include "core/core_migrations.hpp"
 #include "core/presence.hpp"
 
@@ -114,7 +115,7 @@ TEST(PresenceSweep, SilentConnectionsGoAndTheirUserTurnsOfflineWithAnEvent) {
     };
     std::vector<Published> published;
     jobs::JobRunner job_runner(database);
-    auth::RateLimiter limiter;
+    auth::LocalRateLimiter limiter;
     AppContext context{database, job_runner, limiter, ""};
     context.publish = [&](const auto& channels, const auto& event, const auto& payload,
                           const auto&) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "auth/rate_limiter.hpp"
+#include "auth/local_rate_limiter.hpp"
 
 namespace tovu::auth {
 namespace {
@@ -8,7 +8,7 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(RateLimiter, HoldsAtMostItsCapacityAndKeepsTheKeysInUse) {
-  RateLimiter limiter(RateLimiter::Limits{4, 16});
+  LocalRateLimiter limiter(LocalRateLimiter::Limits{4, 16});
   // A flood of fresh keys (addresses, sources) among the attempts on one key in use.
   const std::string in_use = "sign-in:ana@example.com";
   for (int i = 0; i < 20000; ++i) {
@@ -25,7 +25,7 @@ TEST(RateLimiter, HoldsAtMostItsCapacityAndKeepsTheKeysInUse) {
 
 TEST(RateLimiter, SlidingWindowForgetsOldAttemptsGradually) {
   auto now = std::chrono::steady_clock::time_point{} + 1h;
-  RateLimiter limiter(RateLimiter::Limits{1, 8}, [&] { return now; });
+  LocalRateLimiter limiter(LocalRateLimiter::Limits{1, 8}, [&] { return now; });
   const std::string key = "reset:ana@example.com";
   EXPECT_TRUE(limiter.allow(key, 2, 10s));
   EXPECT_TRUE(limiter.allow(key, 2, 10s));
@@ -43,7 +43,7 @@ TEST(RateLimiter, SlidingWindowForgetsOldAttemptsGradually) {
 }
 
 TEST(RateLimiter, CountsEventsAndForgetsAKeyOnReset) {
-  RateLimiter limiter;
+  LocalRateLimiter limiter;
   const std::string huge(1 << 20, 'a');  // kept as its digest, whatever its length
   for (int i = 0; i < 3; ++i)
     limiter.add(huge, 15min);

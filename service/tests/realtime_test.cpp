@@ -385,8 +385,8 @@ struct FakePort : SessionPort {
   int closed_with = 0;
 };
 
-struct RecordingBroker : Broker {
-  void set_delivery(Delivery) override {}
+// An in-process broker whose events are recorded instead of delivered.
+struct RecordingBroker : InProcessBroker {
   void publish(const Envelope& envelope) override { published.push_back(envelope); }
   std::vector<Envelope> published;
 };
@@ -400,8 +400,7 @@ class RealtimeSessionTest : public ::testing::Test {
 
   std::unique_ptr<Client> connect(const std::string& socket_id) {
     auto client = std::make_unique<Client>();
-    client->session =
-        std::make_unique<ClientSession>(config_, socket_id, client->port, broker_, roster_);
+    client->session = std::make_unique<ClientSession>(config_, socket_id, client->port, broker_);
     client->session->open();
     return client;
   }
@@ -421,7 +420,6 @@ class RealtimeSessionTest : public ::testing::Test {
 
   SessionConfig config_{kKey, kSecret, std::chrono::seconds(120)};
   RecordingBroker broker_;
-  PresenceRoster roster_;
   std::chrono::steady_clock::time_point now_ = std::chrono::steady_clock::now();
 };
 
@@ -505,7 +503,7 @@ TEST_F(RealtimeSessionTest, RefusesPresenceWithoutUserId) {
   auto client = connect("1.1");
   subscribe(*client, "presence-x", R"({"user_info":{}})");
   EXPECT_EQ(client->port.last()["event"], "pusher:subscription_error");
-  EXPECT_EQ(roster_.member_count("presence-x"), 0u);
+  EXPECT_EQ(broker_.roster().member_count("presence-x"), 0u);
 }
 
 TEST_F(RealtimeSessionTest, ClientEventsOnlyWhereAllowed) {

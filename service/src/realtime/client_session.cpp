@@ -45,12 +45,8 @@ Json quoted(const Json& value) {
 }  // namespace
 
 ClientSession::ClientSession(const SessionConfig& config, std::string socket_id, SessionPort& port,
-                             Broker& broker, PresenceRoster& roster)
-    : config_(config),
-      socket_id_(std::move(socket_id)),
-      port_(port),
-      broker_(broker),
-      roster_(roster) {}
+                             Broker& broker)
+    : config_(config), socket_id_(std::move(socket_id)), port_(port), broker_(broker) {}
 
 void ClientSession::open() {
   port_.send(message::connection_established(socket_id_, config_.activity_timeout.count()));
@@ -121,7 +117,7 @@ void ClientSession::subscribe(const Json& data) {
     // Subscribing again changes nothing; the client is told it is subscribed.
     Json again = Json::object();
     if (kind == ChannelKind::presence_channel)
-      again["presence"] = roster_.roster(channel);
+      again["presence"] = broker_.presence_roster(channel);
     return port_.send(message::subscription_succeeded(channel, again));
   }
 
@@ -129,7 +125,7 @@ void ClientSession::subscribe(const Json& data) {
   port_.listen(channel);
   Json succeeded = Json::object();
   if (kind == ChannelKind::presence_channel) {
-    auto joined = roster_.join(channel, user_id, user_info);
+    auto joined = broker_.join_presence(channel, user_id, user_info);
     succeeded["presence"] = std::move(joined.roster);
     if (joined.first) {
       const Json member = {{"user_id", user_id}, {"user_info", user_info}};
@@ -153,7 +149,7 @@ void ClientSession::unsubscribe(const Json& data) {
 void ClientSession::leave(const std::string& channel, const Subscription& subscription) {
   port_.stop_listening(channel);
   if (subscription.kind == ChannelKind::presence_channel &&
-      roster_.leave(channel, subscription.user_id)) {
+      broker_.leave_presence(channel, subscription.user_id)) {
     const Json member = {{"user_id", subscription.user_id}};
     broker_.publish(
         {{channel}, "pusher_internal:member_removed", quoted(member).dump(), socket_id_, {}});

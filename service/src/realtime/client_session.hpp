@@ -11,7 +11,6 @@
 
 #include "realtime/broker.hpp"
 #include "realtime/channel_name.hpp"
-#include "realtime/presence_roster.hpp"
 
 namespace tovu::realtime {
 
@@ -38,11 +37,11 @@ class SessionPort {
 
 // The protocol of one client connection, transport aside: subscriptions with their signatures,
 // presence membership, client events and their rate limit, pings. Runs on its connection's
-// strand; the roster and broker it shares are safe from any thread.
+// strand; the broker it shares (events and presence membership) is safe from any thread.
 class ClientSession {
  public:
   ClientSession(const SessionConfig& config, std::string socket_id, SessionPort& port,
-                Broker& broker, PresenceRoster& roster);
+                Broker& broker);
   ClientSession(const ClientSession&) = delete;
   ClientSession& operator=(const ClientSession&) = delete;
 
@@ -76,7 +75,6 @@ class ClientSession {
   std::string socket_id_;
   SessionPort& port_;
   Broker& broker_;
-  PresenceRoster& roster_;
   std::unordered_map<std::string, Subscription> subscriptions_;
   std::chrono::steady_clock::time_point window_start_{};
   unsigned events_in_window_ = 0;

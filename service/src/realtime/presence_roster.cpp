@@ -2,14 +2,21 @@
 
 namespace tovu::realtime {
 
-nlohmann::json PresenceRoster::describe(const Members& members) {
+nlohmann::json presence_summary(const std::map<std::string, nlohmann::json>& members) {
   nlohmann::json ids = nlohmann::json::array();
   nlohmann::json hash = nlohmann::json::object();
-  for (const auto& [id, member] : members) {
+  for (const auto& [id, info] : members) {
     ids.push_back(id);
-    hash[id] = member.info;
+    hash[id] = info;
   }
   return {{"ids", std::move(ids)}, {"hash", std::move(hash)}, {"count", members.size()}};
+}
+
+nlohmann::json PresenceRoster::describe(const Members& members) {
+  std::map<std::string, nlohmann::json> infos;
+  for (const auto& [id, member] : members)
+    infos.emplace(id, member.info);
+  return presence_summary(infos);
 }
 
 PresenceRoster::Joined PresenceRoster::join(const std::string& channel, const std::string& user_id,
@@ -60,6 +67,16 @@ size_t PresenceRoster::connection_count(const std::string& channel,
     return 0;
   auto member = found->second.find(user_id);
   return member == found->second.end() ? 0 : member->second.connections;
+}
+
+std::vector<PresenceRoster::Membership> PresenceRoster::memberships() const {
+  std::lock_guard lock(mutex_);
+  std::vector<Membership> all;
+  for (const auto& [channel, members] : channels_) {
+    for (const auto& [user_id, member] : members)
+      all.push_back({channel, user_id, member.info});
+  }
+  return all;
 }
 
 }  // namespace tovu::realtime

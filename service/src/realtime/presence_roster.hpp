@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -26,6 +27,14 @@ class PresenceRoster {
   size_t member_count(const std::string& channel) const;
   size_t connection_count(const std::string& channel, const std::string& user_id) const;
 
+  struct Membership {
+    std::string channel;
+    std::string user_id;
+    nlohmann::json user_info;
+  };
+  // Every member of every channel, once each.
+  std::vector<Membership> memberships() const;
+
  private:
   struct Member {
     size_t connections = 0;
@@ -37,5 +46,8 @@ class PresenceRoster {
   mutable std::mutex mutex_;
   std::unordered_map<std::string, Members> channels_;
 };
+
+// The presence data of a subscription: {"ids": [...], "hash": {id: info}, "count": n}.
+nlohmann::json presence_summary(const std::map<std::string, nlohmann::json>& members);
 
 }  // namespace tovu::realtime

@@ -21,9 +21,13 @@ HubOptions hub_options(const RealtimeOptions& options) {
 RealtimeServer::RealtimeServer(RealtimeOptions options, std::unique_ptr<Broker> broker)
     : options_(std::move(options)),
       broker_(std::move(broker)),
-      hub_(hub_options(options_), *broker_, roster_),
+      hub_(hub_options(options_), *broker_),
       events_api_{options_.app_id, options_.app_key, options_.app_secret} {
   broker_->set_delivery([this](const Envelope& envelope) { hub_.deliver(envelope); });
+}
+
+RealtimeServer::~RealtimeServer() {
+  broker_->close();
 }
 
 void RealtimeServer::register_routes(http::Router& router) {

@@ -8,7 +8,6 @@
 #include "http/server.hpp"
 #include "realtime/broker.hpp"
 #include "realtime/events_api.hpp"
-#include "realtime/presence_roster.hpp"
 #include "realtime/publisher.hpp"
 #include "realtime/socket_hub.hpp"
 
@@ -30,6 +29,8 @@ class RealtimeServer final : public Publisher {
  public:
   explicit RealtimeServer(RealtimeOptions options,
                           std::unique_ptr<Broker> broker = std::make_unique<InProcessBroker>());
+  // Closes the broker first: its deliveries go to the hub.
+  ~RealtimeServer() override;
   RealtimeServer(const RealtimeServer&) = delete;
   RealtimeServer& operator=(const RealtimeServer&) = delete;
 
@@ -51,7 +52,6 @@ class RealtimeServer final : public Publisher {
  private:
   RealtimeOptions options_;
   std::unique_ptr<Broker> broker_;
-  PresenceRoster roster_;
   SocketHub hub_;
   EventsApiConfig events_api_;
 };

@@ -15,7 +15,6 @@
 #include <charconv>
 #include <deque>
 #include <mutex>
-#include <random>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -107,11 +106,8 @@ class ShardSet final : public asio::execution_context::service {
 }  // namespace
 
 struct SocketHub::Impl {
-  Impl(HubOptions options, Broker& broker, PresenceRoster& roster)
-      : options(std::move(options)), broker(broker), roster(roster) {
-    std::random_device random;
-    serial_prefix = std::uniform_int_distribution<uint32_t>(1000, 999'999'999)(random);
-  }
+  Impl(HubOptions options, Broker& broker)
+      : options(std::move(options)), broker(broker), serial_prefix(broker.instance_id()) {}
 
   std::string socket_id(uint64_t serial) const {
     return std::to_string(serial_prefix) + "." + std::to_string(serial);
@@ -134,7 +130,7 @@ struct SocketHub::Impl {
 
   HubOptions options;
   Broker& broker;
-  PresenceRoster& roster;
+  // Unique among the instances that share the broker, so that a socket id names one connection.
   uint32_t serial_prefix = 0;
   std::atomic<uint64_t> next_serial{1};
   std::atomic<size_t> next_shard{0};
@@ -155,7 +151,7 @@ class Connection final : public std::enable_shared_from_this<Connection>, privat
         timer_(shard.strand),
         serial_(serial),
         assembler_(hub.options.max_message_bytes),
-        session_(hub.options.session, hub.socket_id(serial), *this, hub.broker, hub.roster) {
+        session_(hub.options.session, hub.socket_id(serial), *this, hub.broker) {
     ++hub_.connections;
   }
   ~Connection() override { --hub_.connections; }
@@ -534,8 +530,8 @@ void refuse_handshake(http::UpgradedConnection connection, int status, std::stri
 
 }  // namespace
 
-SocketHub::SocketHub(HubOptions options, Broker& broker, PresenceRoster& roster)
-    : impl_(std::make_unique<Impl>(std::move(options), broker, roster)) {
+SocketHub::SocketHub(HubOptions options, Broker& broker)
+    : impl_(std::make_unique<Impl>(std::move(options), broker)) {
   if (impl_->options.shards == 0)
     impl_->options.shards = 1;
 }

@@ -7,7 +7,6 @@
 #include "http/server.hpp"
 #include "realtime/broker.hpp"
 #include "realtime/client_session.hpp"
-#include "realtime/presence_roster.hpp"
 
 namespace tovu::http {
 struct UpgradedConnection;
@@ -36,7 +35,7 @@ struct HubOptions {
 // takes no locks. Must outlive the HTTP server that hands it connections.
 class SocketHub {
  public:
-  SocketHub(HubOptions options, Broker& broker, PresenceRoster& roster);
+  SocketHub(HubOptions options, Broker& broker);
   ~SocketHub();
   SocketHub(const SocketHub&) = delete;
   SocketHub& operator=(const SocketHub&) = delete;

@@ -65,7 +65,16 @@ ServiceProcess::ServiceProcess(std::vector<std::string> extra_args,
     : extra_args_(std::move(extra_args)),
       launcher_(std::move(launcher)),
       data_dir_(make_temp_dir("tovu-service-test-")),
-      database_(std::make_unique<TestDatabase>(data_dir_)) {
+      database_(std::make_unique<TestDatabase>(data_dir_)),
+      database_url_(database_->url()) {
+  start();
+}
+
+ServiceProcess::ServiceProcess(SharedStorage storage, std::vector<std::string> extra_args)
+    : extra_args_(std::move(extra_args)),
+      data_dir_(storage.with.data_dir()),
+      database_url_(storage.with.database_url_),
+      owns_data_dir_(false) {
   start();
 }
 
@@ -75,8 +84,8 @@ void ServiceProcess::start() {
       service_binary(), "--listen", "127.0.0.1:0", "--data-dir", data_dir_.string(),
       "--threads",      "2"};
   args.insert(args.end(), service.begin(), service.end());
-  if (database_->url())
-    args.insert(args.end(), {"--database-url", *database_->url()});
+  if (database_url_)
+    args.insert(args.end(), {"--database-url", *database_url_});
   args.insert(args.end(), extra_args_.begin(), extra_args_.end());
   std::vector<char*> argv;
   for (auto& arg : args)
@@ -154,7 +163,8 @@ ServiceProcess::~ServiceProcess() {
   stop();
   database_.reset();
   std::error_code ignored;
-  std::filesystem::remove_all(data_dir_, ignored);
+  if (owns_data_dir_)
+    std::filesystem::remove_all(data_dir_, ignored);
 }
 
 int run_service_command(const std::vector<std::string>& args, const std::string& input) {

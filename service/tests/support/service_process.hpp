@@ -16,10 +16,19 @@ namespace tovu::testing {
 // The real tovu-service binary on a free loopback port with a fresh data directory and a fresh
 // database of the engine under test, stopped with SIGTERM when the object goes away. A `launcher`
 // command line (such as prlimit and its options) runs first and executes the service in its place.
+class ServiceProcess;
+
+// Another instance of the same deployment: the new process shares `with`'s database and realtime
+// secret (its data directory), as instances behind one proxy do. `with` must outlive it.
+struct SharedStorage {
+  const ServiceProcess& with;
+};
+
 class ServiceProcess {
  public:
   explicit ServiceProcess(std::vector<std::string> extra_args = {},
                           std::vector<std::string> launcher = {});
+  explicit ServiceProcess(SharedStorage storage, std::vector<std::string> extra_args = {});
   ~ServiceProcess();
   ServiceProcess(const ServiceProcess&) = delete;
   ServiceProcess& operator=(const ServiceProcess&) = delete;
@@ -43,7 +52,9 @@ class ServiceProcess {
   std::vector<std::string> launcher_;
   pid_t pid_ = -1;
   std::filesystem::path data_dir_;
-  std::unique_ptr<TestDatabase> database_;
+  std::unique_ptr<TestDatabase> database_;  // none when another instance's is shared
+  std::optional<std::string> database_url_;
+  bool owns_data_dir_ = true;
   std::string base_url_;
 };
 

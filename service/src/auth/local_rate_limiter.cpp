@@ -1,4 +1,4 @@
-#include "auth/rate_limiter.hpp"
+#include "auth/local_rate_limiter.hpp"
 
 #include <sodium.h>
 #include <cstring>
@@ -8,7 +8,7 @@ namespace tovu::auth {
 
 using std::chrono::steady_clock;
 
-struct RateLimiter::Counter {
+struct LocalRateLimiter::Counter {
   Digest key;
   steady_clock::time_point window_start;
   uint32_t current = 0;
@@ -32,7 +32,7 @@ struct RateLimiter::Counter {
   }
 };
 
-struct RateLimiter::Shard {
+struct LocalRateLimiter::Shard {
   struct DigestHash {
     size_t operator()(const Digest& digest) const {
       size_t value;
@@ -79,9 +79,10 @@ std::array<unsigned char, 32> digest_of(std::string_view key) {
 
 }  // namespace
 
-RateLimiter::RateLimiter() : RateLimiter(Limits{}) {}
+LocalRateLimiter::LocalRateLimiter() : LocalRateLimiter(Limits{}) {}
 
-RateLimiter::RateLimiter(Limits limits, Clock clock) : limits_(limits), clock_(std::move(clock)) {
+LocalRateLimiter::LocalRateLimiter(Limits limits, Clock clock)
+    : limits_(limits), clock_(std::move(clock)) {
   if (limits_.shards == 0 || limits_.keys_per_shard == 0)
     throw std::invalid_argument("a rate limiter needs room for keys");
   if (sodium_init() < 0)
@@ -90,14 +91,14 @@ RateLimiter::RateLimiter(Limits limits, Clock clock) : limits_(limits), clock_(s
     shards_.push_back(std::make_unique<Shard>());
 }
 
-RateLimiter::~RateLimiter() = default;
+LocalRateLimiter::~LocalRateLimiter() = default;
 
-RateLimiter::Shard& RateLimiter::shard_of(const Digest& digest) {
+LocalRateLimiter::Shard& LocalRateLimiter::shard_of(const Digest& digest) {
   // The hash map uses the first bytes; the shard comes from others.
   return *shards_[digest[31] % shards_.size()];
 }
 
-bool RateLimiter::allow(std::string_view key, size_t limit, std::chrono::seconds window) {
+bool LocalRateLimiter::allow(std::string_view key, size_t limit, std::chrono::seconds window) {
   const Digest digest = digest_of(key);
   const auto now = clock_();
   Shard& shard = shard_of(digest);
@@ -109,7 +110,7 @@ bool RateLimiter::allow(std::string_view key, size_t limit, std::chrono::seconds
   return true;
 }
 
-void RateLimiter::add(std::string_view key, std::chrono::seconds window) {
+void LocalRateLimiter::add(std::string_view key, std::chrono::seconds window) {
   const Digest digest = digest_of(key);
   const auto now = clock_();
   Shard& shard = shard_of(digest);
@@ -117,7 +118,7 @@ void RateLimiter::add(std::string_view key, std::chrono::seconds window) {
   ++shard.counter(digest, now, window, limits_.keys_per_shard).current;
 }
 
-size_t RateLimiter::count(std::string_view key, std::chrono::seconds window) {
+size_t LocalRateLimiter::count(std::string_view key, std::chrono::seconds window) {
   const Digest digest = digest_of(key);
   const auto now = clock_();
   Shard& shard = shard_of(digest);
@@ -129,7 +130,7 @@ size_t RateLimiter::count(std::string_view key, std::chrono::seconds window) {
   return static_cast<size_t>(counter->estimate(now, window));
 }
 
-void RateLimiter::reset(std::string_view key) {
+void LocalRateLimiter::reset(std::string_view key) {
   const Digest digest = digest_of(key);
   Shard& shard = shard_of(digest);
   std::lock_guard lock(shard.mutex);
@@ -139,7 +140,7 @@ void RateLimiter::reset(std::string_view key) {
   }
 }
 
-size_t RateLimiter::size() const {
+size_t LocalRateLimiter::size() const {
   size_t total = 0;
   for (const auto& shard : shards_) {
     std::lock_guard lock(shard->mutex);
