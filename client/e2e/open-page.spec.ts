@@ -115,6 +115,8 @@ test.describe('the link opener page in a browser', () => {
     await page.goto('/open?to=%2F%2Fevil.example%2Fx');
     await page.clock.runFor(1_500);
     await page.getByRole('button', { name: 'Continuar no navegador' }).click();
+    // Time runs again for the start's own work (the session check leads to the sign-in screen).
+    await page.clock.resume();
     // The start needs a session: the signed-out visitor lands on the sign-in screen of this site.
     await expect(page).toHaveURL(/\/login$/);
     expect(new URL(page.url()).host).toBe(new URL(test.info().project.use.baseURL ?? '').host);
