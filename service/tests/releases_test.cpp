@@ -60,7 +60,15 @@ TEST(ReleasesTest, PublishedReleasesReachTheUpdater) {
   EXPECT_EQ(api.get("/desktop/updates/linux-x86_64/1.0.35").status, 204);
   EXPECT_EQ(api.get("/desktop/updates/darwin-aarch64/1.0.34").status, 204);
   EXPECT_EQ(api.get("/desktop/updates/linux-x86_64/not-a-version").status, 404);
-  EXPECT_EQ(api.get("/desktop/packages/..%2Fpackage.sig").status, 404);
+  // Only names of stored packages are served: never another file of the data directory.
+  for (const std::string& name : std::vector<std::string>{
+           "..%2Fpackage.sig", "..%2Frealtime-secret", "..%2F..%2Fetc%2Fpasswd", "%2Fetc%2Fpasswd",
+           ".draft-x", "..", std::string(5000, 'a')}) {
+    const auto refused = api.get("/desktop/packages/" + name);
+    EXPECT_EQ(refused.status, 404) << name.substr(0, 40);
+    EXPECT_EQ(refused.body.find("package bytes"), std::string::npos);
+  }
+  EXPECT_EQ(api.get("/health").status, 200);
   auto latest = api.get("/releases/latest");
   ASSERT_EQ(latest.status, 200);
   EXPECT_EQ(latest.json()["is_critical"], true);

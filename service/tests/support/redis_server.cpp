@@ -108,12 +108,7 @@ void RedisServer::start() {
 }
 
 void RedisServer::stop() {
-  if (pid_ <= 0)
-    return;
-  ::kill(pid_, SIGKILL);
-  int status = 0;
-  ::waitpid(pid_, &status, 0);
-  pid_ = -1;
+  kill_and_reap(pid_);
 }
 
 redis::Reply RedisServer::run(const std::vector<std::string>& command) const {

@@ -129,19 +129,21 @@ int ServiceProcess::stop() {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  ::kill(pid_, SIGKILL);
-  ::waitpid(pid_, &status, 0);
-  pid_ = -1;
+  kill_and_reap(pid_);
   return -1;
 }
 
-void ServiceProcess::kill_hard() {
-  if (pid_ <= 0)
+void kill_and_reap(pid_t& pid) {
+  if (pid <= 0)
     return;
-  ::kill(pid_, SIGKILL);
+  ::kill(pid, SIGKILL);
   int status = 0;
-  ::waitpid(pid_, &status, 0);
-  pid_ = -1;
+  ::waitpid(pid, &status, 0);
+  pid = -1;
+}
+
+void ServiceProcess::kill_hard() {
+  kill_and_reap(pid_);
 }
 
 void ServiceProcess::restart() {

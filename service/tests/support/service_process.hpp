@@ -60,6 +60,9 @@ class ServiceProcess {
 
 std::filesystem::path make_temp_dir(const std::string& prefix);
 
+// SIGKILL and wait for the child, as in a crash; `pid` becomes -1. Nothing when it is not running.
+void kill_and_reap(pid_t& pid);
+
 // CPU time (user and system) a process has used, from /proc.
 double cpu_seconds(pid_t pid);
 // Descriptors a process holds open, from /proc.
