@@ -34,6 +34,8 @@
 #include "realtime/secret_file.hpp"
 #include "redis/client.hpp"
 #include "settings.hpp"
+#include "work/work_migrations.hpp"
+#include "work/work_routes.hpp"
 
 namespace tovu {
 
@@ -48,6 +50,8 @@ void prepare_data_dir(const std::filesystem::path& dir) {
 
 std::vector<db::Migration> all_migrations() {
   auto migrations = core::core_migrations();
+  for (auto& migration : work::work_migrations())
+    migrations.push_back(std::move(migration));
   for (auto& migration : jobs::job_migrations())
     migrations.push_back(std::move(migration));
   return migrations;
@@ -72,6 +76,7 @@ http::Router build_router(const Settings& settings, AppContext& context,
   core::register_presence_routes(router, context);
   core::register_user_preference_routes(router, context);
   core::register_release_routes(router, context, release_packages(settings));
+  work::register_work_routes(router, context);
   return router;
 }
 
