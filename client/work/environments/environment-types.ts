@@ -70,7 +70,7 @@ function asFieldList(value: unknown): FieldVisibility[] {
   });
 }
 
-function asBreadcrumb(value: unknown): BreadcrumbEntry[] {
+export function asBreadcrumb(value: unknown): BreadcrumbEntry[] {
   if (!Array.isArray(value)) return [];
   return value.flatMap((entry): BreadcrumbEntry[] => {
     if (!isRecord(entry) || !Number.isFinite(Number(entry.id))) return [];
