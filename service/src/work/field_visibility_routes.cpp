@@ -52,9 +52,8 @@ std::optional<std::string> native_field_key(std::string_view sent) {
 }
 
 bool is_field_id(std::string_view key) {
-  return !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
-    return c >= '0' && c <= '9';
-  });
+  return !key.empty() &&
+         std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The stored key, or the field rejected: custom fields (numeric ids) wait for their table.

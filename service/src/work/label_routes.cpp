@@ -51,8 +51,7 @@ json label_by_id(db::Connection& db, int64_t label_id) {
 // A label of an environment the caller holds `needed` in; otherwise 404, as its environment.
 EnvironmentScope require_label(db::Connection& db, int64_t user_id, int64_t label_id,
                                EnvironmentRole needed) {
-  auto row =
-      db.query_one("SELECT environment_id FROM environment_labels WHERE id = ?", {label_id});
+  auto row = db.query_one("SELECT environment_id FROM environment_labels WHERE id = ?", {label_id});
   if (!row)
     throw HttpError(404, kLabelNotFound);
   return require_environment(db, user_id, row->integer("environment_id"), needed);
@@ -109,8 +108,7 @@ Response update_label(AppContext& context, Request& request) {
   const int64_t label_id = path_id(request, "id", kLabelNotFound);
   auto& db = context.db();
   auto tx = db.transaction();
-  const auto scope =
-      require_label(db, caller.user.id, label_id, EnvironmentRole::complete_access);
+  const auto scope = require_label(db, caller.user.id, label_id, EnvironmentRole::complete_access);
   BodyFields fields(request.json_body());
   std::vector<std::pair<const char*, db::Value>> changes;
   if (present(fields, "name"))
@@ -148,8 +146,7 @@ Response delete_label(AppContext& context, Request& request) {
   const int64_t label_id = path_id(request, "id", kLabelNotFound);
   auto& db = context.db();
   auto tx = db.transaction();
-  const auto scope =
-      require_label(db, caller.user.id, label_id, EnvironmentRole::complete_access);
+  const auto scope = require_label(db, caller.user.id, label_id, EnvironmentRole::complete_access);
   detach_label_from_items(db, label_id);
   db.execute("DELETE FROM environment_labels WHERE id = ?", {label_id});
   tx.commit();

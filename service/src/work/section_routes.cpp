@@ -69,8 +69,8 @@ json section_list(db::Connection& db, int64_t environment_id) {
 }
 
 json section_by_id(db::Connection& db, int64_t section_id) {
-  auto row = db.query_one(
-      std::string("SELECT ") + kSectionColumns + " FROM pipelines WHERE id = ?", {section_id});
+  auto row = db.query_one(std::string("SELECT ") + kSectionColumns + " FROM pipelines WHERE id = ?",
+                          {section_id});
   return section_record(*row);
 }
 

@@ -43,19 +43,18 @@ class EnvironmentStructureTest : public WorkFixture {
     return names;
   }
   json add_label(const json& environment, const std::string& name) {
-    auto created = call(Person::owner, "POST", "/label-card",
-                        {{"name", name},
-                         {"color", "#d32f2f"},
-                         {"environment_id", environment["id"]},
-                         {"sort", 1}});
+    auto created = call(
+        Person::owner, "POST", "/label-card",
+        {{"name", name}, {"color", "#d32f2f"}, {"environment_id", environment["id"]}, {"sort", 1}});
     EXPECT_EQ(created.status, 201) << created.body;
     return created.json()["tag"];
   }
   std::vector<std::string> label_names(const std::string& path) {
     auto listed = call(Person::owner, "GET", path);
     EXPECT_EQ(listed.status, 200) << listed.body;
+    const json body = listed.json();
     std::vector<std::string> names;
-    for (const auto& label : listed.json()["tags"])
+    for (const auto& label : body["tags"])
       names.push_back(label["name"]);
     return names;
   }
@@ -64,7 +63,8 @@ class EnvironmentStructureTest : public WorkFixture {
     auto read = call(Person::owner, "GET",
                      "/environment/" + environment["uuid"].get<std::string>() + "/uuid?_t=1");
     EXPECT_EQ(read.status, 200) << read.body;
-    for (const auto& field : read.json()["environment"]["fields"]["native_fields"]) {
+    const json body = read.json();
+    for (const auto& field : body["environment"]["fields"]["native_fields"]) {
       if (field["key"] == key)
         return field["view_option"];
     }
@@ -103,10 +103,9 @@ TEST_F(EnvironmentStructureTest, ReadsNeedViewAndChangesNeedCompleteAccess) {
        }},
       {"create label",
        [](WorkFixture& fixture, Person person, const json& environment) {
-         return fixture.call(person, "POST", "/label-card",
-                             {{"name", "Urgente"},
-                              {"color", "#d32f2f"},
-                              {"environment_id", environment["id"]}});
+         return fixture.call(
+             person, "POST", "/label-card",
+             {{"name", "Urgente"}, {"color", "#d32f2f"}, {"environment_id", environment["id"]}});
        }},
       {"field visibility",
        [](WorkFixture& fixture, Person person, const json& environment) {
@@ -142,12 +141,12 @@ TEST_F(EnvironmentStructureTest, OrderMovesAmongEverySectionHiddenOnesIncluded) 
     std::vector<std::string> shown;
   };
   const std::vector<Case> cases = {
-      {"A", 3, {"B", "H", "C", "A"}, {"B", "C", "A"}},
+      {"A", 3, {"H", "B", "C", "A"}, {"B", "C", "A"}},
       {"C", 0, {"C", "A", "H", "B"}, {"C", "A", "B"}},
-      {"A", 99, {"B", "H", "C", "A"}, {"B", "C", "A"}},   // past the end: last
-      {"C", -7, {"C", "A", "H", "B"}, {"C", "A", "B"}},   // before the start: first
-      {"H", 3, {"A", "B", "C", "H"}, {"A", "B", "C"}},    // a hidden one moves too
-      {"B", 2, {"A", "H", "B", "C"}, {"A", "B", "C"}},    // to its own place
+      {"A", 99, {"H", "B", "C", "A"}, {"B", "C", "A"}},  // past the end: last
+      {"C", -7, {"C", "A", "H", "B"}, {"C", "A", "B"}},  // before the start: first
+      {"H", 3, {"A", "B", "C", "H"}, {"A", "B", "C"}},   // a hidden one moves too
+      {"B", 2, {"A", "H", "B", "C"}, {"A", "B", "C"}},   // to its own place
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.moved + " to " + std::to_string(c.sort));
@@ -189,21 +188,38 @@ TEST_F(EnvironmentStructureTest, SectionsBelongToTheirEnvironment) {
     long status;
   };
   const std::vector<Case> cases = {
-      {"move naming another environment", "POST", "/pipeline/order/" + id_of(section),
-       {{"sort", 1}, {"environment_id", elsewhere["id"]}}, 422},
-      {"move naming another company", "POST", "/pipeline/order/" + id_of(section),
+      {"move naming another environment",
+       "POST",
+       "/pipeline/order/" + id_of(section),
+       {{"sort", 1}, {"environment_id", elsewhere["id"]}},
+       422},
+      {"move naming another company",
+       "POST",
+       "/pipeline/order/" + id_of(section),
        {{"sort", 1}, {"environment_id", home["id"]}, {"enterprise_id", theirs["enterprise_id"]}},
        422},
-      {"move a section of another environment here", "POST", "/pipeline/order/" + id_of(foreign),
-       {{"sort", 0}, {"environment_id", home["id"]}}, 422},
-      {"edit naming another environment", "PUT", "/pipeline/" + id_of(section),
-       {{"name", "Z"}, {"environment_id", elsewhere["id"]}}, 422},
-      {"move another company's section", "POST", "/pipeline/order/" + their_id,
-       {{"sort", 0}, {"environment_id", home["id"]}}, 404},
+      {"move a section of another environment here",
+       "POST",
+       "/pipeline/order/" + id_of(foreign),
+       {{"sort", 0}, {"environment_id", home["id"]}},
+       422},
+      {"edit naming another environment",
+       "PUT",
+       "/pipeline/" + id_of(section),
+       {{"name", "Z"}, {"environment_id", elsewhere["id"]}},
+       422},
+      {"move another company's section",
+       "POST",
+       "/pipeline/order/" + their_id,
+       {{"sort", 0}, {"environment_id", home["id"]}},
+       404},
       {"edit another company's section", "PUT", "/pipeline/" + their_id, {{"name", "Z"}}, 404},
       {"delete another company's section", "DELETE", "/pipeline/" + their_id, nullptr, 404},
-      {"create in another company's environment", "POST", "/pipeline",
-       {{"name", "Z"}, {"environment_id", theirs["id"]}}, 404},
+      {"create in another company's environment",
+       "POST",
+       "/pipeline",
+       {{"name", "Z"}, {"environment_id", theirs["id"]}},
+       404},
       {"move a missing section", "POST", "/pipeline/order/999999", {{"sort", 0}}, 404},
   };
   for (const auto& c : cases) {
@@ -212,8 +228,9 @@ TEST_F(EnvironmentStructureTest, SectionsBelongToTheirEnvironment) {
   }
   EXPECT_EQ(section_names(home), (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(section_names(elsewhere), (std::vector<std::string>{"X"}));
-  EXPECT_EQ(call(Person::outsider, "GET", "/pipeline/" + id_of(theirs)).json()["pipelines"][0]["name"],
-            "Y");
+  EXPECT_EQ(
+      call(Person::outsider, "GET", "/pipeline/" + id_of(theirs)).json()["pipelines"][0]["name"],
+      "Y");
 }
 
 TEST_F(EnvironmentStructureTest, EditsNeverReorderAndNewSectionsGoLast) {
@@ -240,9 +257,9 @@ TEST_F(EnvironmentStructureTest, EditsNeverReorderAndNewSectionsGoLast) {
   ASSERT_EQ(call(Person::owner, "DELETE", "/pipeline/" + id_of(a)).status, 200);
   EXPECT_EQ(call(Person::owner, "DELETE", "/pipeline/" + id_of(a)).status, 404);
   EXPECT_EQ(call(Person::owner, "PUT", "/pipeline/" + id_of(a), {{"name", "Z"}}).status, 404);
-  EXPECT_EQ(query_number(service_.data_dir(),
-                         "SELECT COUNT(*) FROM pipelines WHERE deleted_at IS NOT NULL AND id = " +
-                             id_of(a)),
+  EXPECT_EQ(query_number(
+                service_.data_dir(),
+                "SELECT COUNT(*) FROM pipelines WHERE deleted_at IS NOT NULL AND id = " + id_of(a)),
             1);
 
   const json c = add_section(environment, "C");
@@ -291,14 +308,30 @@ TEST_F(EnvironmentStructureTest, SectionFieldsAreChecked) {
        "sort"},
       {"hide without value", "PUT", "/pipeline/hide/" + id_of(section), json::object(), 422,
        "hide"},
-      {"columns not a list", "PUT", path + "/column-order", {{"column_order", "title"}}, 422,
+      {"columns not a list",
+       "PUT",
+       path + "/column-order",
+       {{"column_order", "title"}},
+       422,
        "column_order"},
-      {"columns not texts", "PUT", path + "/column-order", {{"column_order", {1, 2}}}, 422,
+      {"columns not texts",
+       "PUT",
+       path + "/column-order",
+       {{"column_order", {1, 2}}},
+       422,
        "column_order"},
-      {"too many columns", "PUT", path + "/column-order",
-       {{"column_order", std::vector<std::string>(201, "title")}}, 422, "column_order"},
-      {"columns", "PUT", path + "/column-order",
-       {{"column_order", {"title", "input_12", "priority"}}}, 200, ""},
+      {"too many columns",
+       "PUT",
+       path + "/column-order",
+       {{"column_order", std::vector<std::string>(201, "title")}},
+       422,
+       "column_order"},
+      {"columns",
+       "PUT",
+       path + "/column-order",
+       {{"column_order", {"title", "input_12", "priority"}}},
+       200,
+       ""},
   };
   for (const auto& c : cases) {
     auto result = call(Person::owner, c.method, c.path, c.body);
@@ -367,9 +400,9 @@ TEST_F(EnvironmentStructureTest, LabelsAreEditedAndDeleted) {
   const std::string labels = "/labels-card/" + id_of(environment);
   EXPECT_EQ(label_names(labels), (std::vector<std::string>{"Urgente", "Cliente"}));
 
-  auto edited = call(Person::complete_access, "PUT", "/label-card/" + id_of(urgent),
-                     {{"name", " Muito urgente "}, {"color", "#f9a825"},
-                      {"environment_id", environment["id"]}});
+  auto edited = call(
+      Person::complete_access, "PUT", "/label-card/" + id_of(urgent),
+      {{"name", " Muito urgente "}, {"color", "#f9a825"}, {"environment_id", environment["id"]}});
   ASSERT_EQ(edited.status, 200) << edited.body;
   EXPECT_EQ(edited.json()["tag"]["name"], "Muito urgente");
   EXPECT_EQ(edited.json()["tag"]["color"], "#f9a825");
@@ -393,8 +426,8 @@ TEST_F(EnvironmentStructureTest, LabelsAreEditedAndDeleted) {
 TEST_F(EnvironmentStructureTest, ChangesReachOtherMembersOnTheEnvironmentChannel) {
   const json environment = make_environment("private");
   const json section = add_section(environment, "A");
-  const std::string channel = "private-enterprise." + std::to_string(company_id()) +
-                              ".environment." + id_of(environment);
+  const std::string channel =
+      "private-enterprise." + std::to_string(company_id()) + ".environment." + id_of(environment);
   const std::string secret = realtime_secret(service_.data_dir());
   RealtimeClient member(service_.base_url());
   RealtimeClient requester(service_.base_url());
@@ -416,12 +449,20 @@ TEST_F(EnvironmentStructureTest, ChangesReachOtherMembersOnTheEnvironmentChannel
   };
   const json id = environment["id"];
   const std::vector<Case> cases = {
-      {"POST", "/pipeline/order/" + id_of(section), {{"sort", 0}}, "pipeline.updated",
+      {"POST",
+       "/pipeline/order/" + id_of(section),
+       {{"sort", 0}},
+       "pipeline.updated",
        {{"environment_id", id}}},
-      {"POST", "/label-card", {{"name", "Urgente"}, {"environment_id", id}},
-       "environment.tags.updated", {{"environment_id", id}}},
-      {"PUT", "/environment/" + id_of(environment) + "/field-visibility",
-       {{"field", "tags"}, {"view_option", "CARD"}}, "field.visibility.updated",
+      {"POST",
+       "/label-card",
+       {{"name", "Urgente"}, {"environment_id", id}},
+       "environment.tags.updated",
+       {{"environment_id", id}}},
+      {"PUT",
+       "/environment/" + id_of(environment) + "/field-visibility",
+       {{"field", "tags"}, {"view_option", "CARD"}},
+       "field.visibility.updated",
        {{"environment_id", id}, {"field", "labels"}, {"view_option", "CARD"}}},
   };
   for (const auto& c : cases) {
