@@ -107,6 +107,8 @@ void move_section(db::Connection& db, int64_t environment_id, int64_t section_id
     order.emplace_back(row.integer("id"), row.integer("sort"));
   auto moved = std::find_if(order.begin(), order.end(),
                             [&](const auto& entry) { return entry.first == section_id; });
+  if (moved == order.end())
+    throw HttpError(404, kSectionNotFound);
   const auto entry = *moved;
   order.erase(moved);
   const auto last = static_cast<int64_t>(order.size());
