@@ -1,7 +1,10 @@
 #include "work/work_routes.hpp"
 
 #include "work/environment_routes.hpp"
+#include "work/field_visibility_routes.hpp"
+#include "work/label_routes.hpp"
 #include "work/member_routes.hpp"
+#include "work/section_routes.hpp"
 #include "work/view_routes.hpp"
 
 namespace tovu::work {
@@ -10,6 +13,9 @@ void register_work_routes(http::Router& router, AppContext& context) {
   register_environment_routes(router, context);
   register_member_routes(router, context);
   register_view_routes(router, context);
+  register_section_routes(router, context);
+  register_label_routes(router, context);
+  register_field_visibility_routes(router, context);
 }
 
 }  // namespace tovu::work
