@@ -1,11 +1,11 @@
 #include "work/work_routes.hpp"
 
 #include "work/environment_routes.hpp"
-#include "work/member_routes.hpp"
-#include "work/view_routes.hpp"
 #include "work/favorite_routes.hpp"
 #include "work/folder_routes.hpp"
+#include "work/member_routes.hpp"
 #include "work/sidebar_routes.hpp"
+#include "work/view_routes.hpp"
 
 namespace tovu::work {
 

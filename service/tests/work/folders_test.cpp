@@ -171,7 +171,7 @@ TEST_F(FoldersTest, DeletingAFolderMovesWhatItHeldToItsParent) {
   // The company hears that the environment moved, without the name of a private one.
   const auto news = watcher.next("environment.updated");
   ASSERT_TRUE(news.has_value());
-  EXPECT_EQ((*news)["environment"], (json{{"id", held}}));
+  EXPECT_EQ(news->at("data")["environment"], (json{{"id", held}}));
 
   ASSERT_EQ(call(Person::owner, "DELETE", "/folder/" + std::to_string(top)).status, 200);
   tree = tree_of(sidebar(Person::owner));
