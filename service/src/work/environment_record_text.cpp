@@ -127,7 +127,9 @@ std::string EnvironmentRecordWriter::write(const db::Row& row) const {
   const int64_t id = row.integer("id");
   const auto role = role_from(row.optional_text("explicit_role"), row.text("permission"), true,
                               !row.is_null("deleted_at"));
-  const auto selected = http::parse_bounded_json(row.text("wp_selected_users")).value;
+  const std::string selected_users = row.text("wp_selected_users");
+  const auto selected = selected_users == "[]" ? nlohmann::json::array()
+                                               : http::parse_bounded_json(selected_users).value;
   std::string out;
   out.reserve(2048);
   out += R"({"annex_grid_size":)";

@@ -90,19 +90,26 @@ class SidebarWriter {
       // Filed directly in a root folder first, then deeper, then at the root.
       const int group = !filed ? 2 : tree_.depth(*folder_id) == 0 ? 0 : 1;
       favorites_.push_back({group, filed ? *folder_id : 0, row.integer("id"), record});
+      written_ += record.size();
     }
-    append_to(environments_[filed ? folder_id : std::nullopt], record);
+    written_ += record.size();
+    environments_[filed ? folder_id : std::nullopt].push_back(std::move(record));
   }
 
   std::string finish(const json& sidebar_style) {
-    std::string out = R"({"environments":[)";
-    out += environments_[std::nullopt];
+    const std::string style = sidebar_style.dump();
+    std::string out;
+    // One buffer for the whole answer: growing it step by step would copy it over and over.
+    out.reserve(written_ + style.size() + 256 * (children_.size() + 1));
+    out += R"({"environments":[)";
+    write_list(out, environments_[std::nullopt]);
     out += R"(],"favorite_environments":[)";
     std::sort(favorites_.begin(), favorites_.end());
-    std::string favorites;
-    for (const auto& favorite : favorites_)
-      append_to(favorites, favorite.record);
-    out += favorites;
+    for (const auto& favorite : favorites_) {
+      if (&favorite != &favorites_.front())
+        out += ',';
+      out += favorite.record;
+    }
     out += R"(],"folders":[)";
     bool first = true;
     for (const FolderScope* folder : children_[std::nullopt]) {
@@ -112,7 +119,7 @@ class SidebarWriter {
       out += '}';
     }
     out += R"(],"sidebar_style":)";
-    out += sidebar_style.dump();
+    out += style;
     out += '}';
     return out;
   }
@@ -128,10 +135,12 @@ class SidebarWriter {
     }
   };
 
-  static void append_to(std::string& list, const std::string& record) {
-    if (!list.empty())
-      list += ',';
-    list += record;
+  static void write_list(std::string& out, const std::vector<std::string>& records) {
+    for (size_t i = 0; i < records.size(); ++i) {
+      if (i > 0)
+        out += ',';
+      out += records[i];
+    }
   }
 
   // Reached from the root folders only, so a damaged chain (a loop) is never walked.
@@ -149,7 +158,7 @@ class SidebarWriter {
     out += R"(,"emoji":)";
     append_json_string(out, folder.emoji);
     out += R"(,"environments":[)";
-    out += environments_[folder.id];
+    write_list(out, environments_[folder.id]);
     out += R"(],"id":)";
     out += std::to_string(folder.id);
     out += R"(,"name":)";
@@ -161,8 +170,9 @@ class SidebarWriter {
 
   FolderTree tree_;
   std::map<std::optional<int64_t>, std::vector<const FolderScope*>> children_;
-  std::map<std::optional<int64_t>, std::string> environments_;  // records joined by commas
+  std::map<std::optional<int64_t>, std::vector<std::string>> environments_;
   std::vector<Favorite> favorites_;
+  size_t written_ = 0;  // bytes of the records so far
 };
 
 Response sidebar(AppContext& context, Request& request) {
