@@ -18,7 +18,12 @@ describe('the search box of a folder page', () => {
 describe('where a folder may be moved', () => {
   // A > (B > C > D), E; F at the root.
   const tree = [
-    folder(1, [], [folder(2, [], [folder(3, [], [folder(4, [], [], 'D')], 'C')], 'B'), folder(5, [], [], 'E')], 'A'),
+    folder(
+      1,
+      [],
+      [folder(2, [], [folder(3, [], [folder(4, [], [], 'D')], 'C')], 'B'), folder(5, [], [], 'E')],
+      'A',
+    ),
     folder(6, [], [], 'F'),
   ];
   const ids = (moving: number) => moveTargets(tree, moving).map((target) => target.folder.id);

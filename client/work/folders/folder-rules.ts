@@ -3,7 +3,11 @@ import { flattenFolders, type Folder } from './folder-types';
 
 /** Text as search boxes compare it: lower-cased, without accents, trimmed. */
 export function searchText(text: string): string {
-  return text.normalize('NFD').replace(/\p{Diacritic}/gu, '').toLowerCase().trim();
+  return text
+    .normalize('NFD')
+    .replace(/\p{Diacritic}/gu, '')
+    .toLowerCase()
+    .trim();
 }
 
 export function matchesSearch(name: string, term: string): boolean {

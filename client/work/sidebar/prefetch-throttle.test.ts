@@ -1,5 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import { EMPTY_LEDGER, finishPrefetch, startPrefetch, type PrefetchLedger } from './prefetch-throttle';
+import {
+  EMPTY_LEDGER,
+  finishPrefetch,
+  startPrefetch,
+  type PrefetchLedger,
+} from './prefetch-throttle';
 
 type Step = readonly ['start', number, number, boolean] | readonly ['finish', number];
 
@@ -24,19 +29,38 @@ describe('the prefetch throttle', () => {
     ['the first one goes', [['start', 1, 0, true]]],
     [
       'a click within 15 s of a hover prefetch is not repeated',
-      [['start', 1, 0, true], ['finish', 1], ['start', 1, 1_500, false], ['start', 1, 14_999, false]],
+      [
+        ['start', 1, 0, true],
+        ['finish', 1],
+        ['start', 1, 1_500, false],
+        ['start', 1, 14_999, false],
+      ],
     ],
     [
       'after 15 s it goes again',
-      [['start', 1, 0, true], ['finish', 1], ['start', 1, 15_000, true]],
+      [
+        ['start', 1, 0, true],
+        ['finish', 1],
+        ['start', 1, 15_000, true],
+      ],
     ],
     [
       'never twice at the same time, even past the interval',
-      [['start', 1, 0, true], ['start', 1, 20_000, false], ['finish', 1], ['start', 1, 20_001, true]],
+      [
+        ['start', 1, 0, true],
+        ['start', 1, 20_000, false],
+        ['finish', 1],
+        ['start', 1, 20_001, true],
+      ],
     ],
     [
       'environments are throttled separately',
-      [['start', 1, 0, true], ['start', 2, 10, true], ['start', 1, 20, false], ['start', 3, 30, true]],
+      [
+        ['start', 1, 0, true],
+        ['start', 2, 10, true],
+        ['start', 1, 20, false],
+        ['start', 3, 30, true],
+      ],
     ],
   ])('%s', (_case, steps) => {
     const expected = steps.flatMap((step) => (step[0] === 'start' ? [step[3]] : []));

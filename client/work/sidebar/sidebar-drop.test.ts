@@ -186,7 +186,10 @@ describe('dropping in the sidebar', () => {
     const outcome = drop(f(5), f(4), 'into');
     expect(outcome.kind).toBe('layout');
     if (outcome.kind !== 'layout') return;
-    expect(outcome.style.folder_4).toEqual({ is_open: true, sort: { folder_5: 0, ambiente_41: 1 } });
+    expect(outcome.style.folder_4).toEqual({
+      is_open: true,
+      sort: { folder_5: 0, ambiente_41: 1 },
+    });
     expect(outcome.style.folder_1).toEqual({
       position: 0,
       is_open: false,
@@ -241,7 +244,7 @@ describe('dropping in the sidebar', () => {
     expect(s.folder_4).toEqual({ is_open: true, position: at.moved, sort: {} });
   });
 
-  it('keeps a moved folder\'s own open state and sort', () => {
+  it("keeps a moved folder's own open state and sort", () => {
     const own: SidebarStyle = { ...style, folder_4: { is_open: false, sort: { ambiente_41: 0 } } };
     const outcome = planDrop({
       tree: orderSidebar({ ...answer, sidebar_style: own }),

@@ -196,17 +196,11 @@ function listKeys(
 }
 
 function without<T extends object>(record: T, key: string): T {
-  const copy: Record<string, unknown> = { ...record };
-  // eslint-disable-next-line @typescript-eslint/no-dynamic-delete -- map keys are data
-  delete copy[key];
-  return copy as T;
+  return Object.fromEntries(Object.entries(record).filter(([name]) => name !== key)) as T;
 }
 
 /** Drops a folder's key from the root list and from every folder's `sort`. */
-function withoutFolderKey(
-  style: SidebarStyle,
-  key: string,
-): Record<string, FolderLayout | number> {
+function withoutFolderKey(style: SidebarStyle, key: string): Record<string, FolderLayout | number> {
   const result: Record<string, FolderLayout | number> = {};
   for (const [name, entry] of Object.entries(style)) {
     if (name === key) {
@@ -255,8 +249,7 @@ function placeFolder(input: DropInput, a: number): DropOutcome {
       keys = holderNode
         ? listKeys(holderNode.folders, holderNode.environments).filter((key) => key !== moving)
         : rootKeys;
-      const targetKey =
-        target.kind === 'folder' ? folderKey(target.id) : environmentKey(target.id);
+      const targetKey = target.kind === 'folder' ? folderKey(target.id) : environmentKey(target.id);
       const targetAt = keys.indexOf(targetKey);
       if (targetAt < 0) return NONE;
       at = band === 'after' ? targetAt + 1 : targetAt;

@@ -63,7 +63,10 @@ describe('the sidebar order', () => {
       ],
       environments: [],
       sidebar_style: {
-        folder_1: { position: 0, sort: { folder_6: 0, folder_5: 1, ambiente_22: 0, ambiente_20: 1 } },
+        folder_1: {
+          position: 0,
+          sort: { folder_6: 0, folder_5: 1, ambiente_22: 0, ambiente_20: 1 },
+        },
       },
     });
     const [node] = tree.folders;
@@ -73,8 +76,14 @@ describe('the sidebar order', () => {
 
   it('shows folders at depths 0 to 3 and leaves deeper sub-folders out', () => {
     const deepest = folder(5, [environment(50)], [], 'level 4');
-    const chain = folder(1, [], [folder(2, [], [folder(3, [], [folder(4, [environment(40)], [deepest])])])]);
-    const nodes = folderNodes(orderSidebar({ folders: [chain], environments: [], sidebar_style: {} }));
+    const chain = folder(
+      1,
+      [],
+      [folder(2, [], [folder(3, [], [folder(4, [environment(40)], [deepest])])])],
+    );
+    const nodes = folderNodes(
+      orderSidebar({ folders: [chain], environments: [], sidebar_style: {} }),
+    );
     expect(nodes.map((node) => [node.folder.id, node.depth, node.parentId])).toEqual([
       [1, 0, null],
       [2, 1, 1],

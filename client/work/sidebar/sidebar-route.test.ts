@@ -1,6 +1,5 @@
 import { describe, expect, it } from 'vitest';
 import { parseNavigationRecord } from '../../core/shell/navigation-record';
-import type { SidebarStyle } from '../folders/folder-types';
 import { environment, folder } from './sidebar-fixtures';
 import { orderSidebar } from './sidebar-order';
 import { folderShowsOpen, foldersOnRoute, routeTarget, withFolderOpen } from './sidebar-route';
@@ -40,7 +39,7 @@ describe('whether a folder shows open', () => {
     ['no state anywhere: closed elsewhere', {}, {}, false, false],
   ] as const)('%s', (_case, style, memory, onRoute, open) => {
     const routeFolders = new Set(onRoute ? [1] : []);
-    expect(folderShowsOpen(1, style as SidebarStyle, record(memory), routeFolders)).toBe(open);
+    expect(folderShowsOpen(1, style, record(memory), routeFolders)).toBe(open);
   });
 });
 
@@ -58,6 +57,6 @@ describe('storing a folder open state in the map', () => {
       { folder_1: { position: 5, sort: {}, is_open: true }, ambiente_9: 1 },
     ],
   ] as const)('%s', (_case, style, expected) => {
-    expect(withFolderOpen(style as SidebarStyle, 1, true)).toEqual(expected);
+    expect(withFolderOpen(style, 1, true)).toEqual(expected);
   });
 });

@@ -1,6 +1,12 @@
 import { isFolderOpen, type NavigationRecord } from '../../core/shell/navigation-record';
 import type { SidebarStyle } from '../folders/folder-types';
-import { folderChain, folderKey, isFolderLayout, type OrderedSidebar, indexTree } from './sidebar-order';
+import {
+  folderChain,
+  folderKey,
+  isFolderLayout,
+  type OrderedSidebar,
+  indexTree,
+} from './sidebar-order';
 
 /** What the address shows: a folder page or an environment (by uuid), with or without a company. */
 export interface RouteTarget {

@@ -6,7 +6,12 @@ import { treeKeyAction, visibleRows } from './tree-navigation';
 // Alpha (open: Beta (closed, with Gamma), Delta), Empty, then Echo at the root.
 const tree = orderSidebar({
   folders: [
-    folder(1, [environment(10, 'Delta')], [folder(2, [environment(20, 'Gamma')], [], 'Beta')], 'Alpha'),
+    folder(
+      1,
+      [environment(10, 'Delta')],
+      [folder(2, [environment(20, 'Gamma')], [], 'Beta')],
+      'Alpha',
+    ),
     folder(3, [], [], 'Empty'),
   ],
   environments: [environment(30, 'Echo')],
@@ -16,7 +21,9 @@ const rows = visibleRows(tree, (id) => id === 1);
 
 describe('the rows of the sidebar tree', () => {
   it('lists open folders with their contents, levels and set positions', () => {
-    expect(rows.map((row) => [row.label, row.level, row.position, row.setSize, row.expanded])).toEqual([
+    expect(
+      rows.map((row) => [row.label, row.level, row.position, row.setSize, row.expanded]),
+    ).toEqual([
       ['Alpha', 0, 1, 3, true],
       ['Beta', 1, 1, 2, false],
       ['Delta', 1, 2, 2, false],
@@ -43,7 +50,12 @@ describe('tree keys', () => {
     ['left goes to the parent', 'ambiente_10', 'ArrowLeft', { kind: 'focus', key: 'folder_1' }],
     ['left does nothing at the root', 'ambiente_30', 'ArrowLeft', null],
     ['Enter activates', 'ambiente_10', 'Enter', { kind: 'activate', key: 'ambiente_10' }],
-    ['a letter goes to the next row starting with it', 'folder_1', 'e', { kind: 'focus', key: 'folder_3' }],
+    [
+      'a letter goes to the next row starting with it',
+      'folder_1',
+      'e',
+      { kind: 'focus', key: 'folder_3' },
+    ],
     ['letters wrap around', 'ambiente_30', 'a', { kind: 'focus', key: 'folder_1' }],
     ['other keys do nothing', 'folder_1', 'Tab', null],
     ['an unknown row does nothing', 'folder_9', 'ArrowDown', null],
