@@ -1,10 +1,15 @@
 #include "work/work_routes.hpp"
 
+#include "work/favorite_routes.hpp"
+#include "work/folder_routes.hpp"
+#include "work/sidebar_routes.hpp"
+
 namespace tovu::work {
 
 void register_work_routes(http::Router& router, AppContext& context) {
-  (void)router;
-  (void)context;
+  register_folder_routes(router, context);
+  register_sidebar_routes(router, context);
+  register_favorite_routes(router, context);
 }
 
 }  // namespace tovu::work
