@@ -3,7 +3,14 @@ import type { Folder } from '../folders/folder-types';
 
 /** Small records for the sidebar's tests. */
 export function environment(id: number, name = `E${String(id)}`): Environment {
-  const record = asEnvironment({ id, uuid: `uuid-${String(id)}`, name, permission: 'public' });
+  const record = asEnvironment({
+    id,
+    uuid: `uuid-${String(id)}`,
+    name,
+    permission: 'public',
+    user_permission: { role_environment: 'owner' },
+    can_manage: true,
+  });
   if (!record) throw new Error('unusable test environment');
   return record;
 }
