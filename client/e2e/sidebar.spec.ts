@@ -161,3 +161,66 @@ test.describe('the sidebar', () => {
     await expect(page).toHaveURL(companyHomeUrl(company.uuid));
   });
 });
+
+test.describe('the folder menu', () => {
+  test('makes, moves, edits and deletes folders', async ({ page, request }) => {
+    const owner = await seedAccount(request, 'Irene');
+    const company = await createCompany(request, owner, 'Menus SA');
+    await createFolder(request, owner, company, 'Arquivo');
+    await createFolder(request, owner, company, 'Projetos');
+    await openSignedIn(page, owner);
+    await expect.poll(() => topLevel(page)).toEqual(['Arquivo', 'Projetos']);
+
+    const menu = async (folder: string, item: string) => {
+      await page.getByRole('button', { name: `Ações da pasta ${folder}`, exact: true }).click();
+      await page.getByRole('menuitem', { name: item, exact: true }).click();
+    };
+
+    // A sub-folder, from its dialog.
+    await menu('Projetos', 'Nova subpasta');
+    const create = page.getByRole('dialog', { name: 'Nova subpasta em "Projetos"' });
+    await create.getByRole('textbox', { name: 'Nome da pasta' }).fill('Fase 1');
+    await expectAccessible(page, 'the new sub-folder dialog');
+    await create.getByRole('button', { name: 'Salvar' }).click();
+    await expect(page.getByText('Subpasta criada')).toBeVisible();
+    await page.getByRole('treeitem', { name: 'Projetos', exact: true }).click();
+    await expect(page.getByRole('treeitem', { name: 'Fase 1' })).toHaveAttribute('aria-level', '2');
+
+    // Moving it lists every other folder and the root, never itself.
+    await menu('Fase 1', 'Mover para...');
+    const move = page.getByRole('dialog', { name: 'Mover pasta' });
+    await expect(move.getByRole('option')).toHaveText([
+      'Raiz (sem pasta pai)',
+      /Arquivo/,
+      /Projetos/,
+    ]);
+    await expectAccessible(page, 'the move dialog');
+    await move.getByRole('combobox').fill('arq');
+    await expect(move.getByRole('option')).toHaveText([/Arquivo/]);
+    await move.getByRole('option', { name: /Arquivo/ }).click();
+    await expect(page.getByText('Pasta movida')).toBeVisible();
+    await page.getByRole('treeitem', { name: 'Arquivo', exact: true }).click();
+    await expect(
+      page.getByRole('group', { name: 'Arquivo' }).getByRole('treeitem', { name: 'Fase 1' }),
+    ).toBeVisible();
+
+    // A new name and colour.
+    await menu('Arquivo', 'Editar');
+    const edit = page.getByRole('dialog', { name: 'Editar pasta' });
+    await edit.getByRole('textbox', { name: 'Nome da pasta' }).fill('Arquivo Morto');
+    await edit.getByRole('radio', { name: '#16a34a' }).check({ force: true });
+    await edit.getByRole('button', { name: 'Salvar' }).click();
+    await expect(page.getByText('Pasta editada com sucesso!')).toBeVisible();
+    await expect(page.getByRole('treeitem', { name: 'Arquivo Morto' })).toBeVisible();
+
+    // Deleting it hands its sub-folder to the root.
+    await menu('Arquivo Morto', 'Excluir');
+    const confirm = page.getByRole('alertdialog', {
+      name: 'Deseja excluir a pasta Arquivo Morto?',
+    });
+    await expectAccessible(page, 'the delete confirmation');
+    await confirm.getByRole('button', { name: 'Excluir' }).click();
+    await expect(page.getByText('Pasta excluída com sucesso!')).toBeVisible();
+    await expect.poll(() => topLevel(page)).toEqual(['Projetos', 'Fase 1']);
+  });
+});
