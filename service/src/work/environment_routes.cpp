@@ -382,9 +382,10 @@ Response update_visibility(AppContext& context, Request& request) {
   tx.commit();
   const auto result = written(db, caller.user.id, id);
   const std::string except = realtime::requester_socket_id(request);
-  publish_environment_updated(context, result.news, except);
+  // Those who lost access hear it before the new record goes to the environment's channel.
   if (!losing.empty())
     publish_access_lost(context, scope.company_id, id, losing, false, except);
+  publish_environment_updated(context, result.news, except);
   return Response::json({{"environment", result.record}});
 }
 
