@@ -257,16 +257,17 @@ TEST_F(InstancesTest, LosingAnEnvironmentEndsItsSubscriptionsOnEveryInstance) {
       dona.token);
   ASSERT_EQ(created.status, 201) << created.body;
   const int64_t environment_id = created.json()["environment"]["id"];
-  ASSERT_EQ(on_a.post("/permission-environment",
-                      {{"environment_id", environment_id}, {"user_id", bia.id}, {"permission", "view"}},
-                      dona.token)
-                .status,
-            200);
+  ASSERT_EQ(
+      on_a.post("/permission-environment",
+                {{"environment_id", environment_id}, {"user_id", bia.id}, {"permission", "view"}},
+                dona.token)
+          .status,
+      200);
 
   // Bia (explicit) and Caio (a company member of a public environment) listen on B, each
   // signed for themselves as /broadcasting/auth signs; Dona watches on B too.
-  const std::string channel = "private-enterprise." + std::to_string(company_id) +
-                              ".environment." + std::to_string(environment_id);
+  const std::string channel = "private-enterprise." + std::to_string(company_id) + ".environment." +
+                              std::to_string(environment_id);
   const auto signed_for = [](int64_t user) { return Json{{"user_id", std::to_string(user)}}; };
   RealtimeClient bia_b(b_->base_url());
   RealtimeClient caio_b(b_->base_url());
@@ -278,14 +279,14 @@ TEST_F(InstancesTest, LosingAnEnvironmentEndsItsSubscriptionsOnEveryInstance) {
 
   // Made private on A: Caio alone hears that he is out.
   ASSERT_EQ(on_a.post("/environment/update-permission",
-                      {{"environment_id", environment_id}, {"permission", "private"}},
-                      dona.token)
+                      {{"environment_id", environment_id}, {"permission", "private"}}, dona.token)
                 .status,
             200);
   auto caio_out = caio_b.next("environment.permission.updated", 20s, channel);
   ASSERT_TRUE(caio_out);
-  EXPECT_EQ(caio_out->at("data"),
-            Json({{"environment_id", environment_id}, {"user_id", caio.id}, {"role_environment", nullptr}}));
+  EXPECT_EQ(caio_out->at("data"), Json({{"environment_id", environment_id},
+                                        {"user_id", caio.id},
+                                        {"role_environment", nullptr}}));
   // The members left get the private record; Caio, out first, never does (checked below).
   ASSERT_TRUE(bia_b.next("environment.updated", 20s, channel));
   ASSERT_TRUE(dona_b.next("environment.updated", 20s, channel));
