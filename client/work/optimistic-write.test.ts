@@ -54,7 +54,7 @@ describe('an optimistic write', () => {
   it('cancels a pending fetch so that its answer cannot overwrite the write', async () => {
     const client = seeded();
     let answer: (value: string[]) => void = () => undefined;
-    const pending = client.fetchQuery({
+    const pending = client.query({
       queryKey: ['environments', '1'],
       queryFn: () =>
         new Promise<string[]>((resolve) => {

@@ -9,6 +9,7 @@ import {
   DEFAULT_ENVIRONMENT_COLOR,
   environmentBody,
   sectionBodies,
+  type CreationContext,
   type EnvironmentDraft,
 } from './creation-plan';
 
@@ -23,7 +24,7 @@ const draft: EnvironmentDraft = {
     { name: 'Concluído', color: '#ef4444' },
   ],
 };
-const context = { userId: 7, companyId: 3 };
+const context: CreationContext = { userId: 7, companyId: 3 };
 
 describe('the body of a new environment', () => {
   it.each([

@@ -18,6 +18,7 @@ describe('deleting an environment', () => {
         log.push(`remove ${String(id)}`);
         if (answer === 'ok') return Promise.resolve({});
         if (answer === 'network') return Promise.reject(new TypeError('Failed to fetch'));
+        // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- service wrappers reject with a plain ServiceError record
         return Promise.reject({ status: answer, message: 'refused' });
       },
       deleted: (gone) => log.push(`deleted ${String(gone.id)}`),
