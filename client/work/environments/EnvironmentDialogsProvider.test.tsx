@@ -199,6 +199,7 @@ describe('creating an environment', () => {
 
     fireEvent.change(name, { target: { value: ' Marketing ' } });
     fireEvent.click(within(create).getByLabelText('Remover coluna 2'));
+    fireEvent.click(within(create).getByRole('radio', { name: /^Privado/ }));
     fireEvent.click(within(create).getByRole('button', { name: 'Criar ambiente' }));
     await waitFor(() => {
       expect(location()).toBe(`/c/${COMPANY.uuid}/e/env-13/k`);
@@ -207,7 +208,7 @@ describe('creating an environment', () => {
       name: 'Marketing',
       user_id: ME.id,
       enterprise_id: COMPANY.id,
-      permission: 'public',
+      permission: 'private',
       photo: '',
       folder_id: null,
       lead: true,
