@@ -36,6 +36,12 @@ const OpenPage = lazyScreen(
   (m) => m.OpenPage,
 );
 
+/** A folder's page with its environments. */
+const FolderPage = lazyScreen(
+  () => import('../../work/folders/FolderPage'),
+  (m) => m.FolderPage,
+);
+
 /**
  * Screens whose areas arrive later stand here only where guards, redirects, the top bar or the
  * user menu lead to them; each area replaces its entries with its own screens and adds the rest
@@ -93,6 +99,7 @@ const companyRoutes: RouteObject[] = [
     ],
   },
   { path: 'language', element: <CompanyRedirect to="profile/profile-user?tab=language" /> },
+  { path: 'f/:folder_id', element: screen(FolderPage) },
   {
     element: <RequireCompanyRole />,
     children: [
