@@ -36,6 +36,18 @@ const OpenPage = lazyScreen(
   (m) => m.OpenPage,
 );
 
+/** The open environment, the environment dialogs and the work area's realtime handlers. */
+const WorkProviders = lazyScreen(
+  () => import('../../work/WorkProviders'),
+  (m) => m.WorkProviders,
+);
+
+/** An environment's views; each shows the environment frame. */
+const EnvironmentPage = lazyScreen(
+  () => import('../../work/environments/EnvironmentPage'),
+  (m) => m.EnvironmentPage,
+);
+
 /**
  * Screens whose areas arrive later stand here only where guards, redirects, the top bar or the
  * user menu lead to them; each area replaces its entries with its own screens and adds the rest
@@ -93,6 +105,13 @@ const companyRoutes: RouteObject[] = [
     ],
   },
   { path: 'language', element: <CompanyRedirect to="profile/profile-user?tab=language" /> },
+  {
+    path: 'e/:environment_id',
+    children: [
+      { index: true, element: <Navigate to="k" replace /> },
+      { path: ':view', element: screen(EnvironmentPage) },
+    ],
+  },
   {
     element: <RequireCompanyRole />,
     children: [
@@ -162,15 +181,20 @@ export const appRoutes: RouteObject[] = [
                 children: [{ path: '/onboarding/enterprise', element: screen(NoCompanyPage) }],
               },
               {
-                element: screen(SidebarLayout),
+                element: screen(WorkProviders),
                 children: [
                   {
-                    path: '/c/:enterprise_id',
-                    element: <EnterpriseRouteGuard />,
-                    children: companyRoutes,
+                    element: screen(SidebarLayout),
+                    children: [
+                      {
+                        path: '/c/:enterprise_id',
+                        element: <EnterpriseRouteGuard />,
+                        children: companyRoutes,
+                      },
+                      // Old links without a company work against the selected one.
+                      { path: '/language', element: <Navigate to="/" replace /> },
+                    ],
                   },
-                  // Old links without a company work against the selected one.
-                  { path: '/language', element: <Navigate to="/" replace /> },
                 ],
               },
             ],

@@ -181,6 +181,21 @@ describe('opening an environment from its address', () => {
     expect(shown().textContent).toBe('none');
   });
 
+  it('waits until the address’s company is the selected one', async () => {
+    const other: Company = { id: 4, uuid: 'dddddddd-dddd-4ddd-8ddd-dddddddddddd', name: 'B' };
+    const fake = service({
+      byUuid: vi.fn(() => Promise.resolve(environmentRecord({ enterprise_id: other.id }))),
+    });
+    const { rerenderWith } = mount(`/c/${other.uuid}/e/${ENV_UUID}/k`, fake);
+    await act(() => Promise.resolve());
+    expect(fake.byUuid).not.toHaveBeenCalled();
+    rerenderWith(other);
+    await waitFor(() => {
+      expect(shown().textContent).toBe('Vendas');
+    });
+    expect(fake.byUuid).toHaveBeenCalledWith(ENV_UUID);
+  });
+
   it('tells again when the address comes back after it changed', async () => {
     const shownNotice = vi.spyOn(toast, 'error');
     const fake = service({ byUuid: vi.fn(() => failure(404)) });

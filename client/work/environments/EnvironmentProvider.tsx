@@ -25,7 +25,7 @@ import { fieldKey, keepLocalFields, viewOptionEntry, withViewOption } from './fi
 import { FieldVisibilityQueue } from './field-visibility-queue';
 import {
   cachedEnvironment,
-  environmentUuidInPath,
+  environmentRouteOf,
   resolveEnvironmentRoute,
   ROUTE_FAILURE_NOTICES,
   RouteNoticeMemory,
@@ -69,7 +69,10 @@ export function EnvironmentProvider({
   const companyId = enterprise?.id ?? null;
   const companyUuid = enterprise?.uuid ?? null;
   const { pathname } = useLocation();
-  const routeUuid = environmentUuidInPath(pathname);
+  // The address's environment counts once its company is the selected one: a company named in
+  // the address is resolved first, and the environment is asked for under it.
+  const route = environmentRouteOf(pathname);
+  const routeUuid = route !== null && route.company === companyUuid ? route.environment : null;
   const navigate = useNavigate();
   const queryClient = useQueryClient();
   const { t } = useTranslation();
@@ -102,7 +105,7 @@ export function EnvironmentProvider({
 
   // Latest values for callbacks and answers that outlive the render that started them.
   const current = useRef(environment);
-  const route = useRef(routeUuid);
+  const routeNow = useRef(routeUuid);
   const latest = useRef({ service, t, navigate, companyUuid });
   const mounted = useRef(true);
   const inFlight = useRef<string | null>(null);
@@ -112,7 +115,7 @@ export function EnvironmentProvider({
   const queue = useRef<FieldVisibilityQueue | null>(null);
 
   useEffect(() => {
-    route.current = routeUuid;
+    routeNow.current = routeUuid;
     latest.current = { service, t, navigate, companyUuid };
     notices.observe(pathname);
   });
@@ -210,7 +213,7 @@ export function EnvironmentProvider({
     inFlight.current = uuid;
     void resolveEnvironmentRoute(uuid, {
       fetch: (wanted) => latest.current.service.byUuid(wanted),
-      stillInRoute: (wanted) => mounted.current && route.current === wanted,
+      stillInRoute: (wanted) => mounted.current && routeNow.current === wanted,
     }).then((outcome) => {
       if (inFlight.current === uuid) inFlight.current = null;
       if (outcome.kind === 'stale') return;

@@ -4,6 +4,7 @@ import { environmentsKey, foldersKey } from '../work-keys';
 import { COMPANY, ENV_UUID, environmentRecord, failure, OTHER_UUID } from './environment-test-kit';
 import {
   cachedEnvironment,
+  environmentRouteOf,
   environmentUuidInPath,
   resolveEnvironmentRoute,
   RouteNoticeMemory,
@@ -11,6 +12,13 @@ import {
 } from './route-resolution';
 
 describe('the environment an address names', () => {
+  it('comes with its company', () => {
+    expect(environmentRouteOf(`/c/acme/e/${ENV_UUID}/list`)).toEqual({
+      company: 'acme',
+      environment: ENV_UUID,
+    });
+  });
+
   it.each([
     [`/c/acme/e/${ENV_UUID}/k`, ENV_UUID],
     [`/c/acme/e/${ENV_UUID}`, ENV_UUID],

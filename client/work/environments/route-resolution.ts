@@ -2,17 +2,28 @@ import type { QueryClient } from '@tanstack/react-query';
 import { isServiceError } from '../../core/api/service-error';
 import { asEnvironment, isRecord, type Environment } from './environment-types';
 
-const ENVIRONMENT_PATH = /(?:^|\/)c\/[^/]+\/e\/([^/]+)/;
+const ENVIRONMENT_PATH = /(?:^|\/)c\/([^/]+)\/e\/([^/]+)/;
 
-/** The environment uuid an address names (`/c/{company}/e/{uuid}/...`), or null. */
-export function environmentUuidInPath(pathname: string): string | null {
-  const segment = ENVIRONMENT_PATH.exec(pathname)?.[1];
-  if (!segment) return null;
+function decoded(segment: string): string {
   try {
     return decodeURIComponent(segment);
   } catch {
     return segment;
   }
+}
+
+/** The company and environment an address names (`/c/{company}/e/{environment}/...`), or null. */
+export function environmentRouteOf(
+  pathname: string,
+): { readonly company: string; readonly environment: string } | null {
+  const match = ENVIRONMENT_PATH.exec(pathname);
+  if (!match?.[1] || !match[2]) return null;
+  return { company: decoded(match[1]), environment: decoded(match[2]) };
+}
+
+/** The environment uuid an address names, or null. */
+export function environmentUuidInPath(pathname: string): string | null {
+  return environmentRouteOf(pathname)?.environment ?? null;
 }
 
 /**
