@@ -17,6 +17,7 @@
 #include "auth/local_rate_limiter.hpp"
 #include "auth/redis_rate_limiter.hpp"
 #include "core/account_routes.hpp"
+#include "core/company_member_routes.hpp"
 #include "core/company_routes.hpp"
 #include "core/core_migrations.hpp"
 #include "core/health_routes.hpp"
@@ -71,6 +72,7 @@ http::Router build_router(const Settings& settings, AppContext& context,
   core::register_account_routes(router, context);
   core::register_recovery_routes(router, context);
   core::register_company_routes(router, context);
+  core::register_company_member_routes(router, context);
   core::register_preference_routes(router, context);
   core::register_staff_auth_routes(router, context);
   core::register_presence_routes(router, context);
@@ -190,6 +192,23 @@ int run_service(int argc, const char* const argv[]) {
     context.publish = [&realtime](const auto& channels, const auto& event, const auto& payload,
                                   const auto& except_socket_id) {
       realtime.publish(channels, event, payload, except_socket_id);
+    };
+    context.publish_personal = [&realtime](const auto& channels, const auto& event,
+                                           const auto& payloads, const auto& except_socket_id) {
+      std::vector<std::pair<std::string, nlohmann::json>> by_user;
+      by_user.reserve(payloads.size());
+      for (const auto& [user_id, payload] : payloads)
+        by_user.emplace_back(std::to_string(user_id), payload);
+      realtime.publish_personal(channels, event, by_user, except_socket_id);
+    };
+    context.end_subscriptions = [&realtime](const auto& channel, const auto& user_ids) {
+      std::optional<std::vector<std::string>> users;
+      if (user_ids) {
+        users.emplace();
+        for (int64_t user_id : *user_ids)
+          users->push_back(std::to_string(user_id));
+      }
+      realtime.end_subscriptions({channel}, users);
     };
 
     http::ServerOptions options;

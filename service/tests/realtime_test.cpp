@@ -154,11 +154,14 @@ TEST(RealtimePresenceRoster, CountsMembersPerUser) {
   EXPECT_EQ(roster.roster(channel)["count"], 0);
 }
 
-// User 7, member of companies 3 and 4.
+// User 7, member of companies 3 and 4, with a role in company 3's environment 10.
 struct MemberOfThreeAndFour : auth::ChannelAccess {
   int64_t user_id() const override { return 7; }
   bool is_company_member(int64_t company_id) const override {
     return company_id == 3 || company_id == 4;
+  }
+  bool has_environment_role(int64_t company_id, int64_t environment_id) const override {
+    return company_id == 3 && environment_id == 10;
   }
 };
 
@@ -181,7 +184,11 @@ TEST(RealtimeChannelRules, LetInOnlyWhoMayJoin) {
       {"private-enterprise.3.user.8", false},
       {"private-enterprise.5.user.7", false},
       {"private-enterprise.-3", false},
-      {"private-enterprise.3.environment.1", false},  // no rule yet: refused
+      {"private-enterprise.3.environment.10", true},
+      {"private-enterprise.3.environment.1", false},
+      {"private-enterprise.4.environment.10", false},
+      {"private-enterprise.3.environment.010", false},
+      {"presence-enterprise.3.environment.10", false},
       {"presence-enterprise.3.note.1", false},
       {"private-anything", false},
       {"updates", false},

@@ -34,6 +34,10 @@ constexpr std::array kRules = {
                 [](const Ids& ids, const ChannelAccess& access) {
                   return ids[1] == access.user_id() && access.is_company_member(ids[0]);
                 }},
+    ChannelRule{"private-enterprise.#.environment.#",
+                [](const Ids& ids, const ChannelAccess& access) {
+                  return access.has_environment_role(ids[0], ids[1]);
+                }},
 };
 
 // A positive decimal id without sign or leading zeros.

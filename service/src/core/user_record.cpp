@@ -13,9 +13,7 @@ const char* kPalette[] = {"#5A1880", "#2563EB", "#059669", "#D97706",
                           "#DC2626", "#7C3AED", "#0891B2", "#DB2777"};
 
 nlohmann::json avatar_of(const std::string& name, int64_t id) {
-  std::string letter = name.empty() ? "?" : name.substr(0, 1);
-  std::transform(letter.begin(), letter.end(), letter.begin(), ::toupper);
-  return {{"letter", letter}, {"color", kPalette[id % 8]}};
+  return avatar_record(name, id);
 }
 
 nlohmann::json nullable(const db::Row& row, std::string_view column) {
@@ -24,6 +22,19 @@ nlohmann::json nullable(const db::Row& row, std::string_view column) {
 }
 
 }  // namespace
+
+nlohmann::json avatar_record(const std::string& name, int64_t id,
+                             const std::optional<std::string>& color) {
+  // The first character, whole: a name may start with a letter of several UTF-8 bytes.
+  size_t length = name.empty() ? 0 : 1;
+  while (length < name.size() && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
+    ++length;
+  std::string letter = name.empty() ? "?" : name.substr(0, length);
+  if (letter.size() == 1)
+    letter[0] = static_cast<char>(::toupper(static_cast<unsigned char>(letter[0])));
+  const bool chosen = color && !color->empty();
+  return {{"letter", letter}, {"color", chosen ? *color : std::string(kPalette[id % 8])}};
+}
 
 std::optional<nlohmann::json> user_record(db::Connection& db, int64_t user_id,
                                           nlohmann::json* preferences) {

@@ -20,6 +20,11 @@ nlohmann::json company_record(const db::Row& row, std::optional<int64_t> default
 inline constexpr const char* kCompanyColumns =
     "e.id, e.uuid, e.name, e.description, e.photo, e.links, e.color, e.created_at";
 
+// The letter-and-colour avatar shown for a person in a company: `color` when the member chose
+// one, else a colour of the palette picked by the id.
+nlohmann::json avatar_record(const std::string& name, int64_t id,
+                             const std::optional<std::string>& color = std::nullopt);
+
 // "owner", "manager", "member" as the record the client reads under `role`.
 nlohmann::json role_record(const std::optional<std::string>& role);
 

@@ -1,10 +1,12 @@
 #include "realtime/broadcasting_auth.hpp"
 
+#include "auth/channel_rules.hpp"
+#include "auth/crypto.hpp"
 #include "auth/session.hpp"
 #include "core/user_record.hpp"
 #include "http/http_error.hpp"
 #include "realtime/channel_name.hpp"
-#include "auth/channel_rules.hpp"
+#include "work/environment_access.hpp"
 
 namespace tovu::realtime {
 
@@ -21,6 +23,13 @@ class MembershipAccess final : public auth::ChannelAccess {
   int64_t user_id() const override { return user_id_; }
   bool is_company_member(int64_t company_id) const override {
     return auth::company_role(context_, user_id_, company_id).has_value();
+  }
+  bool has_environment_role(int64_t company_id, int64_t environment_id) const override {
+    auto& db = context_.db();
+    const auto environment =
+        db.query_one("SELECT enterprise_id FROM environments WHERE id = ?", {environment_id});
+    return environment && environment->integer("enterprise_id") == company_id &&
+           work::effective_role(db, user_id_, environment_id).has_value();
   }
 
  private:
@@ -77,11 +86,13 @@ http::Response authorise_channel(AppContext& context, const RealtimeServer& real
   if (!authorisable || !auth::may_join(wanted.channel, MembershipAccess(context, user.id)))
     throw HttpError(403, "Você não tem acesso a este canal.");
 
-  if (kind == ChannelKind::private_channel)
-    return http::Response::json({{"auth", realtime.authorise(wanted.socket_id, wanted.channel)}});
-  const std::string channel_data =
-      json{{"user_id", std::to_string(user.id)}, {"user_info", presence_info(context, user.id)}}
-          .dump(-1, ' ', false, json::error_handler_t::replace);
+  // The signed channel data names the user, so that the realtime server knows whose each
+  // subscription is (and can end it when access goes). The nonce makes every authorisation
+  // new: one withdrawn cannot be offered again.
+  json data = {{"user_id", std::to_string(user.id)}, {"nonce", auth::random_token(12)}};
+  if (kind == ChannelKind::presence_channel)
+    data["user_info"] = presence_info(context, user.id);
+  const std::string channel_data = data.dump(-1, ' ', false, json::error_handler_t::replace);
   return http::Response::json(
       {{"auth", realtime.authorise(wanted.socket_id, wanted.channel, channel_data)},
        {"channel_data", channel_data}});

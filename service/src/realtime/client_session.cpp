@@ -90,11 +90,13 @@ void ClientSession::subscribe(const Json& data) {
                                "Encrypted channels are not supported", 400);
 
   std::string user_id;
+  std::string auth;
   Json user_info;
   if (kind != ChannelKind::public_channel) {
-    const std::string auth = string_field(data, "auth");
-    const std::string channel_data =
-        kind == ChannelKind::presence_channel ? string_field(data, "channel_data") : std::string();
+    auth = string_field(data, "auth");
+    // Presence channels always carry channel data; private channels do when the service signed
+    // them for a user (/broadcasting/auth), and the signature covers it.
+    const std::string channel_data = string_field(data, "channel_data");
     const std::string expected =
         channel_auth(config_.app_key, config_.app_secret, socket_id_, channel, channel_data);
     if (!equal_in_constant_time(auth, expected)) {
@@ -102,14 +104,20 @@ void ClientSession::subscribe(const Json& data) {
                                  "Invalid signature for socket " + socket_id_ + " on " + channel,
                                  401, code::kUnauthorised);
     }
-    if (kind == ChannelKind::presence_channel) {
+    if (ended_.contains(channel + "\n" + auth)) {
+      return refuse_subscription(channel, "AuthError",
+                                 "This authorisation was withdrawn: authorise again", 403,
+                                 code::kUnauthorised);
+    }
+    if (kind == ChannelKind::presence_channel || !channel_data.empty()) {
       const Json parsed = http::parse_bounded_json(channel_data).value;
       if (!parsed.is_object() || !parsed.contains("user_id"))
         return refuse_subscription(channel, "AuthError", "channel_data needs a user_id", 400);
       user_id = user_id_text(parsed["user_id"]);
       if (user_id.empty() || user_id.size() > 128)
         return refuse_subscription(channel, "AuthError", "Invalid user_id", 400);
-      user_info = parsed.value("user_info", Json());
+      if (kind == ChannelKind::presence_channel)
+        user_info = parsed.value("user_info", Json());
     }
   }
 
@@ -121,7 +129,7 @@ void ClientSession::subscribe(const Json& data) {
     return port_.send(message::subscription_succeeded(channel, again));
   }
 
-  subscriptions_.emplace(channel, Subscription{kind, user_id});
+  subscriptions_.emplace(channel, Subscription{kind, user_id, std::move(auth)});
   port_.listen(channel);
   Json succeeded = Json::object();
   if (kind == ChannelKind::presence_channel) {
@@ -143,6 +151,23 @@ void ClientSession::unsubscribe(const Json& data) {
     return;  // unsubscribing from a channel one is not on is harmless
   const Subscription subscription = found->second;
   subscriptions_.erase(found);
+  leave(channel, subscription);
+}
+
+const std::string* ClientSession::signed_user(const std::string& channel) const {
+  auto found = subscriptions_.find(channel);
+  if (found == subscriptions_.end() || found->second.user_id.empty())
+    return nullptr;
+  return &found->second.user_id;
+}
+
+void ClientSession::end_subscription(const std::string& channel) {
+  auto found = subscriptions_.find(channel);
+  if (found == subscriptions_.end())
+    return;
+  const Subscription subscription = found->second;
+  subscriptions_.erase(found);
+  ended_.insert(channel + "\n" + subscription.auth);
   leave(channel, subscription);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -56,10 +57,20 @@ class ClientSession {
 
   size_t subscription_count() const { return subscriptions_.size(); }
 
+  // The user a subscription was signed for: the `user_id` of its channel data (presence
+  // channels, and private channels authorised by the service); nothing when the connection is
+  // not on the channel or its signature named no one.
+  const std::string* signed_user(const std::string& channel) const;
+  // Ends a subscription from the server's side, as when its user lost access: the channel's
+  // events stop, and the same authorisation is refused if the client offers it again (a new
+  // one, which the service gives only to people with access, is accepted).
+  void end_subscription(const std::string& channel);
+
  private:
   struct Subscription {
     ChannelKind kind = ChannelKind::public_channel;
-    std::string user_id;  // presence channels only
+    std::string user_id;  // who the signature named, if anyone
+    std::string auth;
   };
 
   void subscribe(const nlohmann::json& data);
@@ -76,6 +87,8 @@ class ClientSession {
   SessionPort& port_;
   Broker& broker_;
   std::unordered_map<std::string, Subscription> subscriptions_;
+  // Authorisations whose subscriptions the server ended, as "CHANNEL\nAUTH".
+  std::unordered_set<std::string> ended_;
   std::chrono::steady_clock::time_point window_start_{};
   unsigned events_in_window_ = 0;
   bool closed_ = false;

@@ -41,6 +41,11 @@ class RealtimeServer final : public Publisher {
 
   void publish(const std::vector<std::string>& channels, std::string_view event,
                const nlohmann::json& payload, std::string_view except_socket_id = {}) override;
+  void publish_personal(const std::vector<std::string>& channels, std::string_view event,
+                        const std::vector<std::pair<std::string, nlohmann::json>>& payloads,
+                        std::string_view except_socket_id = {}) override;
+  void end_subscriptions(const std::vector<std::string>& channels,
+                         const std::optional<std::vector<std::string>>& user_ids) override;
 
   // The `auth` value that lets `socket_id` join `channel` (with `channel_data` for presence).
   std::string authorise(std::string_view socket_id, std::string_view channel,

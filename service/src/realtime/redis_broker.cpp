@@ -182,13 +182,19 @@ std::vector<std::pair<std::string, std::string>> pairs_of(const Reply& reply) {
 }
 
 std::string encode(uint32_t origin, const Envelope& envelope) {
-  return Json{{"o", origin},
-              {"c", envelope.channels},
-              {"e", envelope.event},
-              {"d", envelope.data_json},
-              {"x", envelope.except_socket_id},
-              {"u", envelope.user_id}}
-      .dump(-1, ' ', false, Json::error_handler_t::replace);
+  Json message = {{"o", origin},
+                  {"c", envelope.channels},
+                  {"e", envelope.event},
+                  {"d", envelope.data_json},
+                  {"x", envelope.except_socket_id},
+                  {"u", envelope.user_id}};
+  if (!envelope.data_by_user.empty())
+    message["p"] = envelope.data_by_user;
+  if (envelope.ends_subscriptions) {
+    message["k"] = true;
+    message["n"] = envelope.ending_users;
+  }
+  return message.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace
@@ -302,6 +308,16 @@ void RedisBroker::on_message(const std::string& payload) {
   envelope.data_json = message.value("d", "");
   envelope.except_socket_id = message.value("x", "");
   envelope.user_id = message.value("u", "");
+  if (auto personal = message.find("p"); personal != message.end()) {
+    for (const auto& [user_id, data] : personal->items()) {
+      if (data.is_string())
+        envelope.data_by_user[user_id] = data.get<std::string>();
+    }
+    if (envelope.data_by_user.empty())
+      return;  // meant for chosen users only: never for everyone
+  }
+  envelope.ends_subscriptions = message.value("k", false);
+  envelope.ending_users = message.value("n", std::vector<std::string>{});
   deliver_here(envelope);
 }
 

@@ -44,10 +44,16 @@ std::string_view close_reason(uint16_t code) {
   return "Protocol error";
 }
 
-// One event encoded for each of its channels, shared by every shard that delivers it.
+// What the shards do with one envelope. An event goes out encoded once per channel, shared by
+// every shard; a personal event is encoded by each shard for the users it serves; an ending
+// takes subscriptions away.
 struct Delivery {
-  std::vector<std::pair<std::string, FramePtr>> frames;
-  uint64_t except_serial = 0;  // 0: nobody is left out
+  enum class Kind { event, personal_event, ending };
+  Kind kind = Kind::event;
+  std::vector<std::pair<std::string, FramePtr>> frames;  // events
+  std::shared_ptr<const Envelope> envelope;              // personal events and endings
+  std::unordered_set<std::string> ending_users;          // endings; empty: everyone
+  uint64_t except_serial = 0;                            // 0: nobody is left out
 };
 
 // A group of connections served on one strand. Deliveries wait in an inbox; one strand task
@@ -72,6 +78,8 @@ struct Shard {
  private:
   void drain();
   void deliver(const Delivery& delivery);
+  void deliver_personal(const Delivery& delivery);
+  void end_subscriptions(const Delivery& delivery);
 
   std::mutex inbox_mutex_;
   std::vector<std::shared_ptr<const Delivery>> inbox_;  // guarded by inbox_mutex_
@@ -157,6 +165,11 @@ class Connection final : public std::enable_shared_from_this<Connection>, privat
   ~Connection() override { --hub_.connections; }
 
   uint64_t serial() const { return serial_; }
+  const std::string* signed_user(const std::string& channel) const {
+    return session_.signed_user(channel);
+  }
+  // On the strand, outside any walk over the channel's subscribers.
+  void end_subscription(const std::string& channel) { session_.end_subscription(channel); }
 
   // On the strand: answers the handshake, greets or refuses the client, starts reading.
   void start(std::string handshake_answer, std::string buffered,
@@ -487,6 +500,10 @@ void Shard::drain() {
 }
 
 void Shard::deliver(const Delivery& delivery) {
+  if (delivery.kind == Delivery::Kind::personal_event)
+    return deliver_personal(delivery);
+  if (delivery.kind == Delivery::Kind::ending)
+    return end_subscriptions(delivery);
   for (const auto& [channel, frame] : delivery.frames) {
     auto found = channels.find(channel);
     if (found == channels.end())
@@ -497,6 +514,51 @@ void Shard::deliver(const Delivery& delivery) {
       if (connection->serial() != delivery.except_serial)
         connection->enqueue(frame);
     }
+  }
+}
+
+void Shard::deliver_personal(const Delivery& delivery) {
+  const Envelope& envelope = *delivery.envelope;
+  // One frame per channel and user, shared by that user's connections on this shard.
+  std::unordered_map<std::string, FramePtr> frames;
+  for (const auto& channel : envelope.channels) {
+    auto found = channels.find(channel);
+    if (found == channels.end())
+      continue;
+    for (Connection* connection : found->second) {
+      if (connection->serial() == delivery.except_serial)
+        continue;
+      const std::string* user = connection->signed_user(channel);
+      if (user == nullptr)
+        continue;
+      auto data = envelope.data_by_user.find(*user);
+      if (data == envelope.data_by_user.end())
+        continue;
+      FramePtr& frame = frames[channel + "\n" + *user];
+      if (!frame) {
+        frame = std::make_shared<const std::string>(ws::encode_frame(
+            ws::Opcode::text, message::channel_event(channel, envelope.event, data->second, {})));
+      }
+      connection->enqueue(frame);
+    }
+  }
+}
+
+void Shard::end_subscriptions(const Delivery& delivery) {
+  for (const auto& channel : delivery.envelope->channels) {
+    auto found = channels.find(channel);
+    if (found == channels.end())
+      continue;
+    // Ending a subscription takes the connection off this list: choose first, then end.
+    std::vector<Connection*> ending;
+    for (Connection* connection : found->second) {
+      const std::string* user = connection->signed_user(channel);
+      if (delivery.ending_users.empty() ||
+          (user != nullptr && delivery.ending_users.contains(*user)))
+        ending.push_back(connection);
+    }
+    for (Connection* connection : ending)
+      connection->end_subscription(channel);
   }
 }
 
@@ -598,6 +660,15 @@ void SocketHub::deliver(const Envelope& envelope) {
     return;
   auto delivery = std::make_shared<Delivery>();
   delivery->except_serial = impl_->serial_of(envelope.except_socket_id);
+  if (envelope.ends_subscriptions || !envelope.data_by_user.empty()) {
+    delivery->kind = envelope.ends_subscriptions ? Delivery::Kind::ending
+                                                 : Delivery::Kind::personal_event;
+    delivery->envelope = std::make_shared<const Envelope>(envelope);
+    delivery->ending_users.insert(envelope.ending_users.begin(), envelope.ending_users.end());
+    for (auto& shard : set->shards)
+      shard->submit(delivery);
+    return;
+  }
   delivery->frames.reserve(envelope.channels.size());
   for (const auto& channel : envelope.channels) {
     delivery->frames.emplace_back(

@@ -36,10 +36,7 @@ std::optional<ScopeRow> load_scope(db::Connection& db, int64_t user_id, const st
   out.reachable = row->is_null("deleted_at") && !row->is_null("company_role");
   if (!out.reachable)
     return out;
-  if (auto explicit_role = row->optional_text("environment_role"))
-    out.role = auth::parse_environment_role(*explicit_role);
-  else if (out.scope.permission == "public")
-    out.role = EnvironmentRole::edit;
+  out.role = role_from(row->optional_text("environment_role"), out.scope.permission, true, false);
   if (out.role)
     out.scope.role = *out.role;
   return out;
@@ -55,6 +52,18 @@ EnvironmentScope require(std::optional<ScopeRow> found, EnvironmentRole needed) 
 
 }  // namespace
 
+std::optional<EnvironmentRole> role_from(const std::optional<std::string>& explicit_role,
+                                         const std::string& permission, bool company_member,
+                                         bool trashed) {
+  if (!company_member || trashed)
+    return std::nullopt;
+  if (explicit_role)
+    return auth::parse_environment_role(*explicit_role);
+  if (permission == "public")
+    return EnvironmentRole::edit;
+  return std::nullopt;
+}
+
 std::optional<EnvironmentRole> effective_role(db::Connection& db, int64_t user_id,
                                               int64_t environment_id) {
   auto found = load_scope(db, user_id, "e.id = ?", environment_id);
@@ -69,6 +78,35 @@ EnvironmentScope require_environment(db::Connection& db, int64_t user_id, int64_
 EnvironmentScope require_environment_by_uuid(db::Connection& db, int64_t user_id,
                                              const std::string& uuid, EnvironmentRole needed) {
   return require(load_scope(db, user_id, "e.uuid = ?", uuid), needed);
+}
+
+namespace {
+
+std::vector<int64_t> user_ids(db::Connection& db, const std::string& sql, int64_t environment_id) {
+  std::vector<int64_t> ids;
+  for (const auto& row : db.query(sql, {environment_id}))
+    ids.push_back(row.integer("user_id"));
+  return ids;
+}
+
+}  // namespace
+
+std::vector<int64_t> users_with_access(db::Connection& db, int64_t environment_id) {
+  return user_ids(db,
+                  "SELECT m.user_id FROM environments e JOIN enterprise_members m ON "
+                  "m.enterprise_id = e.enterprise_id WHERE e.id = ? AND e.deleted_at IS NULL AND "
+                  "(e.permission = 'public' OR EXISTS (SELECT 1 FROM environment_members em WHERE "
+                  "em.environment_id = e.id AND em.user_id = m.user_id)) ORDER BY m.user_id",
+                  environment_id);
+}
+
+std::vector<int64_t> implicit_members(db::Connection& db, int64_t environment_id) {
+  return user_ids(db,
+                  "SELECT m.user_id FROM environments e JOIN enterprise_members m ON "
+                  "m.enterprise_id = e.enterprise_id WHERE e.id = ? AND NOT EXISTS (SELECT 1 FROM "
+                  "environment_members em WHERE em.environment_id = e.id AND em.user_id = "
+                  "m.user_id) ORDER BY m.user_id",
+                  environment_id);
 }
 
 }  // namespace tovu::work

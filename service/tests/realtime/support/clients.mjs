@@ -235,15 +235,16 @@ export async function signUp(service, email, name) {
     );
     return created.enterprise;
   };
-  user.call = (path, body, headers = {}) =>
+  user.request = (method, path, body, headers = {}) =>
     fetch(`${service.url}/api${path}`, {
-      method: 'POST',
+      method,
       headers: {
         'Content-Type': 'application/json',
         Authorization: `Bearer ${user.token}`,
         ...headers,
       },
-      body: JSON.stringify(body),
+      body: body === undefined ? undefined : JSON.stringify(body),
     });
+  user.call = (path, body, headers = {}) => user.request('POST', path, body, headers);
   return user;
 }

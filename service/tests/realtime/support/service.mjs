@@ -1,5 +1,5 @@
 // The real tovu-service on a free loopback port with a fresh data directory.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -47,6 +47,10 @@ export async function startService(extraArgs = []) {
     appId: APP_ID,
     key: APP_KEY,
     secret: readFileSync(join(dataDir, 'realtime-secret'), 'utf8').trim(),
+    // SQL straight on the service's SQLite database, for states no endpoint makes yet.
+    sql(statement) {
+      execFileSync('sqlite3', [join(dataDir, 'tovu.sqlite3'), statement]);
+    },
     log: () => log,
     async stop() {
       if (child.exitCode === null) {
