@@ -1,6 +1,6 @@
 // What the benchmarks' Node drivers share: starting tovu-service instances on free loopback
-// ports, reading process CPU and memory from /proc, and driving tovu-loadgen over its standard
-// input and output. Node's own modules only.
+// ports, reading process CPU and memory from /proc, driving tovu-loadgen over its standard
+// input and output, and running wrk. Node's own modules only.
 import { spawn } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:net';
@@ -173,6 +173,27 @@ export class LoadGenerator {
   kill() {
     if (this.child.exitCode === null) this.child.kill('SIGKILL');
   }
+}
+
+// One wrk run of `seconds` with `connections` keep-alive connections: requests/s, p99 in ms, and
+// how many answers were not 2xx or 3xx.
+export function wrk(url, { headers = {}, seconds, connections }) {
+  const args = ['-t2', `-c${connections}`, `-d${seconds}s`, '--latency', url];
+  for (const [name, value] of Object.entries(headers)) args.push('-H', `${name}: ${value}`);
+  return new Promise((resolve, reject) => {
+    const child = spawn('wrk', args, { stdio: ['ignore', 'pipe', 'inherit'] });
+    let out = '';
+    child.stdout.on('data', (chunk) => (out += chunk));
+    child.once('error', reject);
+    child.once('exit', (code) => {
+      const rps = Number(/Requests\/sec:\s+([\d.]+)/.exec(out)?.[1]);
+      const p99 = /^\s+99%\s+([\d.]+)(us|ms|s)\s*$/m.exec(out);
+      const scale = { us: 0.001, ms: 1, s: 1000 };
+      const bad = Number(/Non-2xx or 3xx responses:\s+(\d+)/.exec(out)?.[1] ?? 0);
+      if (code !== 0 || !Number.isFinite(rps) || !p99) reject(new Error(`wrk failed:\n${out}`));
+      else resolve({ rps, p99: Number(p99[1]) * scale[p99[2]], bad });
+    });
+  });
 }
 
 export const format = (value, digits = 1) =>

@@ -4,7 +4,6 @@
 //       alternating slices like bench/realtime so that the machine's other work falls on both;
 //   (b) REST: wrk on authenticated reads, one instance on SQLite and one on PostgreSQL, also in
 //       alternating slices.
-import { spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -18,6 +17,7 @@ import {
   startService,
   stopProcess,
   verdict,
+  wrk,
 } from '../loadgen/driver.mjs';
 
 const number = (name, fallback) => Number(process.env[name] ?? fallback);
@@ -138,26 +138,6 @@ async function fanOut() {
   }
 }
 
-// "requests/s p99-ms non-2xx" of one wrk run.
-function wrk(url, headers, seconds) {
-  const args = ['-t2', `-c${CONNECTIONS}`, `-d${seconds}s`, '--latency', url];
-  for (const [name, value] of Object.entries(headers)) args.push('-H', `${name}: ${value}`);
-  return new Promise((resolve, reject) => {
-    const child = spawn('wrk', args, { stdio: ['ignore', 'pipe', 'inherit'] });
-    let out = '';
-    child.stdout.on('data', (chunk) => (out += chunk));
-    child.once('error', reject);
-    child.once('exit', (code) => {
-      const rps = Number(/Requests\/sec:\s+([\d.]+)/.exec(out)?.[1]);
-      const p99 = /^\s+99%\s+([\d.]+)(us|ms|s)\s*$/m.exec(out);
-      const scale = { us: 0.001, ms: 1, s: 1000 };
-      const bad = Number(/Non-2xx or 3xx responses:\s+(\d+)/.exec(out)?.[1] ?? 0);
-      if (code !== 0 || !Number.isFinite(rps) || !p99) reject(new Error(`wrk failed:\n${out}`));
-      else resolve({ rps, p99: Number(p99[1]) * scale[p99[2]], bad });
-    });
-  });
-}
-
 // A user, its token and a company, made through the API.
 async function signedIn(base) {
   const post = async (path, body, token) => {
@@ -226,7 +206,11 @@ async function restOnPostgres() {
           Authorization: `Bearer ${engine.token}`,
           ...endpoint.headers(engine),
         };
-        const result = await wrk(`${engine.base}${endpoint.path(engine)}`, headers, slice);
+        const result = await wrk(`${engine.base}${endpoint.path(engine)}`, {
+          headers,
+          seconds: slice,
+          connections: CONNECTIONS,
+        });
         totals[i].rps += result.rps / ROUNDS;
         totals[i].p99 = Math.max(totals[i].p99, result.p99);
         totals[i].bad += result.bad;

@@ -48,6 +48,12 @@ const EnvironmentPage = lazyScreen(
   (m) => m.EnvironmentPage,
 );
 
+/** A folder's page with its environments. */
+const FolderPage = lazyScreen(
+  () => import('../../work/folders/FolderPage'),
+  (m) => m.FolderPage,
+);
+
 /**
  * Screens whose areas arrive later stand here only where guards, redirects, the top bar or the
  * user menu lead to them; each area replaces its entries with its own screens and adds the rest
@@ -105,6 +111,7 @@ const companyRoutes: RouteObject[] = [
     ],
   },
   { path: 'language', element: <CompanyRedirect to="profile/profile-user?tab=language" /> },
+  { path: 'f/:folder_id', element: screen(FolderPage) },
   {
     path: 'e/:environment_id',
     children: [

@@ -20,6 +20,7 @@ export const TEMPLATE_ENVIRONMENT_ERROR_EVENT = 'tovu:template-environment-error
 export const ENV_COLUMNS_UPDATED_EVENT = 'tovu:env-columns-updated';
 export const ENV_TAGS_UPDATED_EVENT = 'tovu:env-tags-updated';
 export const EXIT_ONBOARDING_EVENT = 'tovu:exit-onboarding';
+export const FAVORITE_CHANGED_EVENT = 'tovu:favorite-changed';
 
 export interface StatusAnnouncement {
   readonly status: string;
@@ -57,6 +58,7 @@ export interface TovuWindowEvents {
   [ENV_COLUMNS_UPDATED_EVENT]: unknown;
   [ENV_TAGS_UPDATED_EVENT]: unknown;
   [EXIT_ONBOARDING_EVENT]: undefined;
+  [FAVORITE_CHANGED_EVENT]: { readonly environmentId: number; readonly favorite: boolean };
 }
 
 export type TovuWindowEventName = keyof TovuWindowEvents;

@@ -1,5 +1,5 @@
 import { ChevronsLeft, ChevronsRight } from 'lucide-react';
-import { Suspense, type CSSProperties } from 'react';
+import { lazy, Suspense, type CSSProperties } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Outlet } from 'react-router';
 import { CentredSpinner } from '../ui/Spinner';
@@ -12,6 +12,11 @@ import { useShellShortcuts } from './use-shell-shortcuts';
 import { useSidebarSize } from './use-sidebar-size';
 import { useTemplateFeedback } from './use-template-feedback';
 import { UserMenu } from './UserMenu';
+
+/** The folders, environments and favourites, loaded with the first company screen. */
+const WorkSidebar = lazy(() =>
+  import('../../work/sidebar/WorkSidebar').then((module) => ({ default: module.WorkSidebar })),
+);
 
 /** The pinned notification panel's width, taken from the content. */
 const PINNED_PANEL_PX = 400;
@@ -48,7 +53,11 @@ export function SidebarLayout() {
             <div className="flex min-h-0 flex-1 flex-col gap-3 p-2">
               <UserMenu />
               {/* The environment and folder tree and the conversation list take this space. */}
-              <div data-testid="sidebar-content" className="min-h-0 flex-1 overflow-y-auto" />
+              <div data-testid="sidebar-content" className="min-h-0 flex-1 overflow-y-auto">
+                <Suspense fallback={null}>
+                  <WorkSidebar />
+                </Suspense>
+              </div>
               <OnlineMembers />
             </div>
           )}

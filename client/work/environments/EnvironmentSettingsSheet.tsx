@@ -2,7 +2,7 @@ import { zodResolver } from '@hookform/resolvers/zod';
 import * as RadixDialog from '@radix-ui/react-dialog';
 import { useQueryClient } from '@tanstack/react-query';
 import { X } from 'lucide-react';
-import { useEffect, type ReactNode } from 'react';
+import { useCallback, useEffect, type ReactNode } from 'react';
 import { Controller, useForm } from 'react-hook-form';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
@@ -72,19 +72,28 @@ export function EnvironmentSettingsSheet({
   });
   const { errors, isSubmitting } = form.formState;
 
-  // Someone else's change shows here unless the user is editing that very field.
+  // Someone else's change shows here unless the user is editing that very field: it arrives as
+  // a fresher record of the open environment or as the window event of a changed environment.
+  const follow = useCallback(
+    (next: Pick<Environment, 'name' | 'folder_id'>) => {
+      if (!form.getFieldState('name').isDirty) form.resetField('name', { defaultValue: next.name });
+      if (!form.getFieldState('folderId').isDirty) {
+        form.resetField('folderId', { defaultValue: next.folder_id });
+      }
+    },
+    [form],
+  );
+  const { name, folder_id } = environment;
+  useEffect(() => {
+    follow({ name, folder_id });
+  }, [follow, name, folder_id]);
   useEffect(
     () =>
       listenWindowEvent(ENVIRONMENT_UPDATED_EVENT, (detail) => {
         const next = asEnvironment(detail);
-        if (!next || next.id !== environment.id) return;
-        if (!form.getFieldState('name').isDirty)
-          form.resetField('name', { defaultValue: next.name });
-        if (!form.getFieldState('folderId').isDirty) {
-          form.resetField('folderId', { defaultValue: next.folder_id });
-        }
+        if (next?.id === environment.id) follow(next);
       }),
-    [environment.id, form],
+    [environment.id, follow],
   );
 
   const submit = form.handleSubmit(async (values) => {

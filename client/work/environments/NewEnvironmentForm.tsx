@@ -1,7 +1,6 @@
 import { zodResolver } from '@hookform/resolvers/zod';
 import { useQueryClient } from '@tanstack/react-query';
 import { Plus, X } from 'lucide-react';
-import { useId } from 'react';
 import { Controller, useFieldArray, useForm, useWatch } from 'react-hook-form';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
@@ -60,7 +59,6 @@ export function NewEnvironmentForm({
   const { enterprise } = useEnterpriseContext();
   const { user } = useAuth();
   const sidebar = useSidebar();
-  const visibilityName = useId();
   const replacing = replaceEnvironmentId !== undefined;
   const form = useForm<Values, unknown, z.output<typeof schema>>({
     resolver: zodResolver(schema),
@@ -165,7 +163,6 @@ export function NewEnvironmentForm({
               value={option}
               className="mt-1 accent-brand"
               {...form.register('visibility')}
-              name={`${visibilityName}-visibility`}
             />
             <span>
               <span className="block text-zinc-900 dark:text-zinc-100">

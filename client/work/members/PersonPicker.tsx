@@ -28,7 +28,7 @@ export function PersonPicker({ people, chosen, onChoose }: PersonPickerProps) {
           placeholder={t('share_dialog.search_people')}
           className="w-full rounded-t-lg border-b border-zinc-200 bg-transparent px-3 py-2 text-sm outline-none focus:ring-2 focus:ring-brand/30 dark:border-zinc-700"
         />
-        <Command.List className="max-h-40 overflow-y-auto p-1">
+        <Command.List label={t('share_dialog.add_people')} className="max-h-40 overflow-y-auto p-1">
           <Command.Empty className="px-3 py-2 text-sm text-zinc-500">
             {t('share_dialog.no_people_found')}
           </Command.Empty>

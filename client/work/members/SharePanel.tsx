@@ -260,7 +260,7 @@ export function SharePanel({ environment, onEnvironmentChanged, onLeft }: ShareP
                       onSelect={(role) => {
                         pickRole(row, role);
                       }}
-                      label={t('share_dialog.role_of', { name: row.user.name })}
+                      label={t('share_dialog.role_of', { name: row.user.name || row.user.email })}
                       disabled={busy}
                     />
                   ) : (
@@ -287,7 +287,9 @@ export function SharePanel({ environment, onEnvironmentChanged, onLeft }: ShareP
                   {!row.implicit && !isSelf && manages && (
                     <button
                       type="button"
-                      aria-label={t('share_dialog.remove_member', { name: row.user.name })}
+                      aria-label={t('share_dialog.remove_member', {
+                        name: row.user.name || row.user.email,
+                      })}
                       onClick={() => void removeMember(row)}
                       className="rounded-md p-1.5 text-zinc-500 hover:bg-zinc-100 hover:text-red-600 focus-visible:outline-2 focus-visible:outline-brand dark:hover:bg-zinc-800"
                     >

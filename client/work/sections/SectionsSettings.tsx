@@ -108,7 +108,8 @@ export function SectionsSettings({ environmentId, companyId, editable }: Section
             <input
               aria-label={t('environment_dialogs.section_name_of', { name: section.name })}
               defaultValue={section.name}
-              key={`${String(section.id)}-${section.name}`}
+              // Every answer starts the box again, so that a refused rename shows the stored name.
+              key={`${String(section.id)}-${String(sections.dataUpdatedAt)}`}
               readOnly={!editable}
               onBlur={(event) => {
                 const name = event.target.value.trim();

@@ -1,7 +1,13 @@
 #include "work/work_routes.hpp"
 
 #include "work/environment_routes.hpp"
+#include "work/favorite_routes.hpp"
+#include "work/field_visibility_routes.hpp"
+#include "work/folder_routes.hpp"
+#include "work/label_routes.hpp"
 #include "work/member_routes.hpp"
+#include "work/section_routes.hpp"
+#include "work/sidebar_routes.hpp"
 #include "work/view_routes.hpp"
 
 namespace tovu::work {
@@ -10,6 +16,12 @@ void register_work_routes(http::Router& router, AppContext& context) {
   register_environment_routes(router, context);
   register_member_routes(router, context);
   register_view_routes(router, context);
+  register_folder_routes(router, context);
+  register_sidebar_routes(router, context);
+  register_favorite_routes(router, context);
+  register_section_routes(router, context);
+  register_label_routes(router, context);
+  register_field_visibility_routes(router, context);
 }
 
 }  // namespace tovu::work

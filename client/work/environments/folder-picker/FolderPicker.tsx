@@ -55,7 +55,7 @@ export function FolderPicker({
           placeholder={t('environment_dialogs.search_folder')}
           className="w-full rounded-t-lg border-b border-zinc-200 bg-transparent px-3 py-2 text-sm outline-none focus:ring-2 focus:ring-brand/30 dark:border-zinc-700"
         />
-        <Command.List className="max-h-44 overflow-y-auto p-1">
+        <Command.List label={label} className="max-h-44 overflow-y-auto p-1">
           <Command.Empty className="px-3 py-2 text-sm text-zinc-500">
             {t('no_folders_found')}
           </Command.Empty>

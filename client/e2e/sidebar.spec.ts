@@ -1,0 +1,148 @@
+import { expect, test, type Page } from '@playwright/test';
+import { expectAccessible } from './accessibility';
+import { createCompany } from './companies';
+import { companyHomeUrl } from './pages';
+import { openSignedIn, seedAccount } from './seeded-accounts';
+import { createFolder, seedEnvironment, sidebarAnswer } from './work';
+
+/** The names of the tree's top-level rows, top to bottom. */
+function topLevel(page: Page) {
+  return page
+    .getByTestId('sidebar-tree')
+    .locator(':scope > li[role="treeitem"]')
+    .evaluateAll((items) =>
+      items.map((item) => {
+        const label = document.getElementById(item.getAttribute('aria-labelledby') ?? '');
+        return label?.textContent ?? '';
+      }),
+    );
+}
+
+/** Picks a row up from the keyboard, moves it some stops and drops it. */
+async function keyboardDrag(page: Page, row: string, moves: readonly string[]) {
+  await page.getByRole('treeitem', { name: row, exact: true }).focus();
+  await page.keyboard.press('Space');
+  await expect(page.getByTestId('root-folders-dropzone')).toBeVisible();
+  for (const key of moves) await page.keyboard.press(key);
+  await page.keyboard.press('Space');
+  await expect(page.getByTestId('root-folders-dropzone')).toBeHidden();
+}
+
+test.describe('the sidebar', () => {
+  test('orders, favours and files by keyboard, and opens the folder page', async ({
+    page,
+    request,
+  }) => {
+    const owner = await seedAccount(request, 'Helena');
+    const company = await createCompany(request, owner, 'Pastas SA');
+    const operations = await createFolder(request, owner, company, 'Operações');
+    const sales = await createFolder(request, owner, company, 'Vendas');
+    const genesis = seedEnvironment(owner, company, 'Gênesis', operations.id);
+    const alpha = seedEnvironment(owner, company, 'Alfa');
+    const beta = seedEnvironment(owner, company, 'Beta');
+
+    await openSignedIn(page, owner);
+    await expect(page).toHaveURL(companyHomeUrl(company.uuid));
+    const tree = page.getByRole('tree', { name: 'Ambientes' });
+    await expect(tree).toBeVisible();
+    await expect.poll(() => topLevel(page)).toEqual(['Operações', 'Vendas', 'Alfa', 'Beta']);
+    await expect(page.getByRole('heading', { name: 'Favoritos' })).toHaveCount(0);
+    await expectAccessible(page, 'the sidebar with folders and environments');
+
+    // Arrow keys walk the tree; right opens a folder and enters it, left goes back up.
+    await page.getByRole('treeitem', { name: 'Operações' }).focus();
+    await page.keyboard.press('ArrowRight');
+    await expect(page.getByRole('treeitem', { name: 'Operações' })).toHaveAttribute(
+      'aria-expanded',
+      'true',
+    );
+    await page.keyboard.press('ArrowRight');
+    await expect(page.getByRole('treeitem', { name: 'Gênesis' })).toBeFocused();
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.press('ArrowLeft');
+    await expect(page.getByRole('treeitem', { name: 'Operações' })).toHaveAttribute(
+      'aria-expanded',
+      'false',
+    );
+    await page.keyboard.press('End');
+    await expect(page.getByRole('treeitem', { name: 'Beta' })).toBeFocused();
+
+    // Vendas is carried above Operações: the cache first, then the stored map.
+    await keyboardDrag(page, 'Vendas', ['ArrowUp', 'ArrowUp']);
+    await expect.poll(() => topLevel(page)).toEqual(['Vendas', 'Operações', 'Alfa', 'Beta']);
+    await expect
+      .poll(async () => (await sidebarAnswer(request, owner, company)).sidebar_style)
+      .toMatchObject({
+        [`folder_${String(sales.id)}`]: { position: 0 },
+        [`folder_${String(operations.id)}`]: { position: 1 },
+      });
+
+    // A favourite shows above the tree and tells the other screens.
+    await page.evaluate(() => {
+      const seen: unknown[] = [];
+      (window as unknown as { favoriteEvents: unknown[] }).favoriteEvents = seen;
+      window.addEventListener('tovu:favorite-changed', (event) => {
+        seen.push((event as CustomEvent).detail);
+      });
+    });
+    await page.getByRole('button', { name: 'Favorito: Alfa' }).click();
+    const favorites = page.getByTestId('sidebar-favorites');
+    await expect(favorites.getByRole('button', { name: 'Alfa' })).toBeVisible();
+    await expect
+      .poll(() =>
+        page.evaluate(() => (window as unknown as { favoriteEvents: unknown[] }).favoriteEvents),
+      )
+      .toEqual([{ environmentId: alpha.id, favorite: true }]);
+    await expect
+      .poll(async () =>
+        (await sidebarAnswer(request, owner, company)).favorite_environments.map((e) => e.id),
+      )
+      .toEqual([alpha.id]);
+
+    // Beta, dropped in the middle of the Operações row, is filed there as its last environment.
+    await keyboardDrag(page, 'Beta', ['ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp']);
+    await expect.poll(() => topLevel(page)).toEqual(['Vendas', 'Operações', 'Alfa']);
+    await page.getByRole('treeitem', { name: 'Operações' }).click();
+    const inside = page.getByRole('treeitem', { name: 'Operações' }).getByRole('group');
+    await expect(inside.getByRole('treeitem')).toHaveText(['Gênesis', 'Beta']);
+    await expect
+      .poll(async () => {
+        const { folders } = await sidebarAnswer(request, owner, company);
+        const filed = folders.find((entry) => entry.folder?.id === operations.id);
+        return filed?.folder?.environments.map((environment) => environment.id);
+      })
+      .toEqual([genesis.id, beta.id]);
+    await expectAccessible(page, 'the sidebar with an open folder and a favourite');
+
+    // The folder page: its name, its environments with an accent-blind search.
+    await page.getByRole('link', { name: 'Abrir a página da pasta Operações' }).click();
+    await expect(page).toHaveURL(new RegExp(`/c/${company.uuid}/f/${String(operations.id)}$`));
+    const folderPage = page.getByTestId('folder-page');
+    await expect(folderPage.getByRole('textbox', { name: 'Nome da pasta' })).toHaveValue(
+      'Operações',
+    );
+    await expect(page.getByRole('treeitem', { name: 'Operações' })).toHaveAttribute(
+      'aria-selected',
+      'true',
+    );
+    await expect(folderPage.getByRole('listitem')).toHaveCount(2);
+    await folderPage.getByRole('searchbox', { name: 'Buscar ambientes' }).fill('GENESIS');
+    await expect(folderPage.getByRole('listitem')).toHaveText([/Gênesis/]);
+    await expectAccessible(page, 'the folder page');
+
+    // A new name is stored when the box loses the focus; the sidebar follows.
+    const name = folderPage.getByRole('textbox', { name: 'Nome da pasta' });
+    await name.fill('Operações Sul');
+    await name.press('Tab');
+    await expect(page.getByText('Pasta editada com sucesso!')).toBeVisible();
+    await expect(page.getByRole('treeitem', { name: 'Operações Sul' })).toBeVisible();
+
+    await folderPage.getByRole('button', { name: 'Acessar Ambiente: Gênesis' }).click();
+    await expect(page).toHaveURL(new RegExp(`/c/${company.uuid}/e/${genesis.uuid}/k$`));
+
+    // An unknown folder leads home with a notice.
+    await page.goto(`/c/${company.uuid}/f/987654`);
+    await expect(page.getByText('Pasta não encontrada')).toBeVisible();
+    await expect(page).toHaveURL(companyHomeUrl(company.uuid));
+  });
+});
