@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 
 #include "auth/session.hpp"
 #include "http/body_fields.hpp"
 #include "http/http_error.hpp"
 #include "work/environment_record.hpp"
+#include "work/environment_record_text.hpp"
 #include "work/folder_access.hpp"
 #include "work/folder_tree.hpp"
 #include "work/sidebar_style.hpp"
@@ -63,14 +65,115 @@ std::vector<FolderScope> company_folders(db::Connection& db, int64_t company_id)
   return folders;
 }
 
-// The environments' records by id, read together.
-std::unordered_map<int64_t, json> records_by_id(db::Connection& db, int64_t viewer,
-                                                const std::vector<int64_t>& ids) {
-  std::unordered_map<int64_t, json> records;
-  for (auto& record : environment_records(db, viewer, ids))
-    records.emplace(record["id"].get<int64_t>(), std::move(record));
-  return records;
+std::vector<FolderTree::Node> shape_of(const std::vector<FolderScope>& folders) {
+  std::vector<FolderTree::Node> shape;
+  for (const auto& folder : folders)
+    shape.push_back({folder.id, folder.parent_id});
+  return shape;
 }
+
+// The sidebar answer is written as text: with every environment a person may see in it, a JSON
+// tree of it would cost many times the text.
+class SidebarWriter {
+ public:
+  explicit SidebarWriter(const std::vector<FolderScope>& folders) : tree_(shape_of(folders)) {
+    for (const auto& folder : folders) {
+      const bool parent_known = folder.parent_id && tree_.contains(*folder.parent_id);
+      children_[parent_known ? folder.parent_id : std::nullopt].push_back(&folder);
+    }
+  }
+
+  void add_environment(const db::Row& row, std::string record) {
+    const auto folder_id = row.optional_integer("folder_id");
+    const bool filed = folder_id && tree_.contains(*folder_id);
+    if (!row.is_null("favorite_of")) {
+      // Filed directly in a root folder first, then deeper, then at the root.
+      const int group = !filed ? 2 : tree_.depth(*folder_id) == 0 ? 0 : 1;
+      favorites_.push_back({group, filed ? *folder_id : 0, row.integer("id"), record});
+      written_ += record.size();
+    }
+    written_ += record.size();
+    environments_[filed ? folder_id : std::nullopt].push_back(std::move(record));
+  }
+
+  std::string finish(const json& sidebar_style) {
+    const std::string style = sidebar_style.dump();
+    std::string out;
+    // One buffer for the whole answer: growing it step by step would copy it over and over.
+    out.reserve(written_ + style.size() + 256 * (children_.size() + 1));
+    out += R"({"environments":[)";
+    write_list(out, environments_[std::nullopt]);
+    out += R"(],"favorite_environments":[)";
+    std::sort(favorites_.begin(), favorites_.end());
+    for (const auto& favorite : favorites_) {
+      if (&favorite != &favorites_.front())
+        out += ',';
+      out += favorite.record;
+    }
+    out += R"(],"folders":[)";
+    bool first = true;
+    for (const FolderScope* folder : children_[std::nullopt]) {
+      out += first ? R"({"folder":)" : R"(,{"folder":)";
+      first = false;
+      write_folder(out, *folder);
+      out += '}';
+    }
+    out += R"(],"sidebar_style":)";
+    out += style;
+    out += '}';
+    return out;
+  }
+
+ private:
+  struct Favorite {
+    int group;
+    int64_t folder_id;
+    int64_t id;
+    std::string record;
+    bool operator<(const Favorite& other) const {
+      return std::tie(group, folder_id, id) < std::tie(other.group, other.folder_id, other.id);
+    }
+  };
+
+  static void write_list(std::string& out, const std::vector<std::string>& records) {
+    for (size_t i = 0; i < records.size(); ++i) {
+      if (i > 0)
+        out += ',';
+      out += records[i];
+    }
+  }
+
+  // Reached from the root folders only, so a damaged chain (a loop) is never walked.
+  void write_folder(std::string& out, const FolderScope& folder) {
+    out += R"({"children":[)";
+    bool first = true;
+    for (const FolderScope* child : children_[folder.id]) {
+      if (!first)
+        out += ',';
+      first = false;
+      write_folder(out, *child);
+    }
+    out += R"(],"color":)";
+    append_json_string(out, folder.color);
+    out += R"(,"emoji":)";
+    append_json_string(out, folder.emoji);
+    out += R"(,"environments":[)";
+    write_list(out, environments_[folder.id]);
+    out += R"(],"id":)";
+    out += std::to_string(folder.id);
+    out += R"(,"name":)";
+    append_json_string(out, folder.name);
+    out += R"(,"parent_id":)";
+    out += folder.parent_id ? std::to_string(*folder.parent_id) : "null";
+    out += '}';
+  }
+
+  FolderTree tree_;
+  std::map<std::optional<int64_t>, std::vector<const FolderScope*>> children_;
+  std::map<std::optional<int64_t>, std::vector<std::string>> environments_;
+  std::vector<Favorite> favorites_;
+  size_t written_ = 0;  // bytes of the records so far
+};
 
 Response sidebar(AppContext& context, Request& request) {
   const auto caller = auth::authenticate(context, request);
@@ -79,75 +182,14 @@ Response sidebar(AppContext& context, Request& request) {
   auto read = db.read_transaction();
   const int64_t company_id = company_of(caller, query_id(request, "enterprise_id"), db);
   const auto folders = company_folders(db, company_id);
-  const auto visible = visible_environments(db, caller.user.id, company_id);
-  std::vector<int64_t> ids;
-  for (const auto& environment : visible)
-    ids.push_back(environment.id);
-  auto records = records_by_id(db, caller.user.id, ids);
-
-  // Each folder's own entry, environments filed in it, and sub-folders.
-  std::map<int64_t, json> nodes;
-  std::map<std::optional<int64_t>, std::vector<int64_t>> children;
-  for (const auto& folder : folders) {
-    json node = folder_record(folder);
-    node.erase("enterprise_id");
-    node["children"] = json::array();
-    node["environments"] = json::array();
-    nodes.emplace(folder.id, std::move(node));
-  }
-  for (const auto& folder : folders) {
-    const bool parent_known = folder.parent_id && nodes.contains(*folder.parent_id);
-    children[parent_known ? folder.parent_id : std::nullopt].push_back(folder.id);
-  }
-  json root_environments = json::array();
-  for (const auto& environment : visible) {
-    auto record = records.find(environment.id);
-    if (record == records.end())
-      continue;
-    if (environment.folder_id && nodes.contains(*environment.folder_id))
-      nodes[*environment.folder_id]["environments"].push_back(record->second);
-    else
-      root_environments.push_back(record->second);
-  }
-
-  // Favourites: those filed directly in root folders first, then deeper ones, then root ones.
-  const FolderTree tree([&] {
-    std::vector<FolderTree::Node> shape;
-    for (const auto& folder : folders)
-      shape.push_back({folder.id, folder.parent_id});
-    return shape;
-  }());
-  std::vector<std::tuple<int, int64_t, int64_t>> favorites;  // group, folder, environment
-  for (const auto& environment : visible) {
-    if (!environment.favorite || !records.contains(environment.id))
-      continue;
-    const bool filed = environment.folder_id && nodes.contains(*environment.folder_id);
-    const int group = !filed ? 2 : tree.depth(*environment.folder_id) == 0 ? 0 : 1;
-    favorites.emplace_back(group, filed ? *environment.folder_id : 0, environment.id);
-  }
-  std::sort(favorites.begin(), favorites.end());
-  json favorite_environments = json::array();
-  for (const auto& favorite : favorites)
-    favorite_environments.push_back(records[std::get<2>(favorite)]);
-
-  // Sub-folders nest into their parents, deepest first, so each node is complete when moved.
-  std::vector<int64_t> by_depth;
-  for (const auto& folder : folders)
-    by_depth.push_back(folder.id);
-  std::stable_sort(by_depth.begin(), by_depth.end(),
-                   [&](int64_t a, int64_t b) { return tree.depth(a) > tree.depth(b); });
-  for (int64_t id : by_depth) {
-    for (int64_t child : children[id])
-      nodes[id]["children"].push_back(std::move(nodes[child]));
-  }
-  json listed = json::array();
-  for (int64_t id : children[std::nullopt])
-    listed.push_back({{"folder", std::move(nodes[id])}});
-
-  return Response::json({{"folders", std::move(listed)},
-                         {"environments", std::move(root_environments)},
-                         {"favorite_environments", std::move(favorite_environments)},
-                         {"sidebar_style", load_sidebar_style(db, company_id, caller.user.id)}});
+  SidebarWriter sidebar(folders);
+  const EnvironmentRecordWriter records(db, company_id);
+  for (const auto& row : visible_environment_rows(db, caller.user.id, company_id))
+    sidebar.add_environment(row, records.write(row));
+  Response response;
+  response.headers.set("Content-Type", "application/json");
+  response.body = sidebar.finish(load_sidebar_style(db, company_id, caller.user.id));
+  return response;
 }
 
 Response folder_page(AppContext& context, Request& request) {
@@ -170,14 +212,11 @@ Response folder_page(AppContext& context, Request& request) {
     environments.push_back(std::move(record));
 
   const auto folders = company_folders(db, folder.company_id);
-  std::vector<FolderTree::Node> shape;
   std::unordered_map<int64_t, std::string> names;
-  for (const auto& each : folders) {
-    shape.push_back({each.id, each.parent_id});
+  for (const auto& each : folders)
     names[each.id] = each.name;
-  }
   json breadcrumb = json::array();
-  for (int64_t id : FolderTree(std::move(shape)).path(folder.id))
+  for (int64_t id : FolderTree(shape_of(folders)).path(folder.id))
     breadcrumb.push_back({{"id", id}, {"name", names[id]}, {"type", "FOLDER"}});
 
   json record = folder_record(folder);

@@ -90,6 +90,23 @@ Tree tree_of(const json& sidebar) {
   return tree;
 }
 
+// Every environment record a sidebar answer holds, in folders, at the root and as favourites.
+std::vector<json> records_in(const json& sidebar) {
+  std::vector<json> records;
+  std::function<void(const json&)> walk = [&](const json& folder) {
+    for (const auto& environment : folder["environments"])
+      records.push_back(environment);
+    for (const auto& child : folder["children"])
+      walk(child);
+  };
+  for (const auto& wrapped : sidebar["folders"])
+    walk(wrapped["folder"]);
+  for (const char* list : {"environments", "favorite_environments"})
+    for (const auto& environment : sidebar[list])
+      records.push_back(environment);
+  return records;
+}
+
 std::vector<int64_t> ids_of(const json& environments) {
   std::vector<int64_t> ids;
   for (const auto& environment : environments)
@@ -171,7 +188,7 @@ TEST_F(FoldersTest, DeletingAFolderMovesWhatItHeldToItsParent) {
   // The company hears that the environment moved, without the name of a private one.
   const auto news = watcher.next("environment.updated");
   ASSERT_TRUE(news.has_value());
-  EXPECT_EQ((*news)["environment"], (json{{"id", held}}));
+  EXPECT_EQ(news->at("data")["environment"], (json{{"id", held}}));
 
   ASSERT_EQ(call(Person::owner, "DELETE", "/folder/" + std::to_string(top)).status, 200);
   tree = tree_of(sidebar(Person::owner));
@@ -422,6 +439,27 @@ TEST_F(FoldersTest, TheSidebarShowsOnlyWhatTheCallerMaySee) {
                           {{"id", sub}, {"name", "sub"}, {"type", "FOLDER"}}})));
   page = call(Person::company_member, "GET", "/folder/" + std::to_string(top));
   EXPECT_EQ(ids_of(page.json()["folder"]["environments"]), (std::vector<int64_t>{in_top}));
+
+  // Each record is the one the environment list answers, field settings and escapes included.
+  environment_in(sub, "public", "Café \"aspas\" \\ 🚀");
+  run_sql(service_.data_dir(),
+          "INSERT INTO environment_field_visibility (environment_id, field, view_option, "
+          "updated_at) VALUES (" +
+              std::to_string(in_top) + ", 'due_date', 'NONE', '2026-01-01'), (" +
+              std::to_string(in_top) + ", 'labels', 'CARD', '2026-01-01')");
+  for (Person person : {Person::view, Person::company_member}) {
+    auto listed =
+        call(person, "GET", "/environment/user?enterprise_id=" + std::to_string(company_id()));
+    ASSERT_EQ(listed.status, 200) << listed.body;
+    std::map<int64_t, json> by_id;
+    const json answer = listed.json();
+    for (const auto& record : answer["environments"])
+      by_id[record["id"].get<int64_t>()] = record;
+    const auto records = records_in(sidebar(person));
+    EXPECT_EQ(records.size(), by_id.size() + (person == Person::company_member ? 3 : 0));
+    for (const auto& record : records)
+      EXPECT_EQ(record, by_id[record["id"].get<int64_t>()]) << person_name(person);
+  }
 
   const std::string ours = "/folder?enterprise_id=" + std::to_string(company_id());
   struct Refusal {
