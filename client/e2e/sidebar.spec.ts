@@ -3,13 +3,13 @@ import { expectAccessible } from './accessibility';
 import { createCompany } from './companies';
 import { companyHomeUrl } from './pages';
 import { openSignedIn, seedAccount } from './seeded-accounts';
-import { createFolder, seedEnvironment, sidebarAnswer } from './work';
+import { createEnvironment, createFolder, sidebarAnswer } from './work';
 
 /** The names of the tree's top-level rows, top to bottom. */
 function topLevel(page: Page) {
   return page
     .getByTestId('sidebar-tree')
-    .locator(':scope > li[role="treeitem"]')
+    .locator(':scope > li > [role="treeitem"]')
     .evaluateAll((items) =>
       items.map((item) => {
         const label = document.getElementById(item.getAttribute('aria-labelledby') ?? '');
@@ -18,14 +18,26 @@ function topLevel(page: Page) {
     );
 }
 
-/** Picks a row up from the keyboard, moves it some stops and drops it. */
-async function keyboardDrag(page: Page, row: string, moves: readonly string[]) {
+/** Picks a row up from the keyboard, moves it stop by stop onto a band of a row, and drops it. */
+async function keyboardDrag(
+  page: Page,
+  row: string,
+  moves: readonly string[],
+  onto: { readonly row: string; readonly band: 'before' | 'into' | 'after' },
+) {
   await page.getByRole('treeitem', { name: row, exact: true }).focus();
   await page.keyboard.press('Space');
-  await expect(page.getByTestId('root-folders-dropzone')).toBeVisible();
+  const dropzone = page.getByTestId('root-folders-dropzone');
+  await expect(dropzone).toBeVisible();
+  // The drag listens to keys from its next task on: let the page's queued tasks run first.
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
   for (const key of moves) await page.keyboard.press(key);
+  await expect(page.getByRole('treeitem', { name: onto.row, exact: true })).toHaveAttribute(
+    'data-drop-hint',
+    onto.band,
+  );
   await page.keyboard.press('Space');
-  await expect(page.getByTestId('root-folders-dropzone')).toBeHidden();
+  await expect(dropzone).toBeHidden();
 }
 
 test.describe('the sidebar', () => {
@@ -37,9 +49,9 @@ test.describe('the sidebar', () => {
     const company = await createCompany(request, owner, 'Pastas SA');
     const operations = await createFolder(request, owner, company, 'Operações');
     const sales = await createFolder(request, owner, company, 'Vendas');
-    const genesis = seedEnvironment(owner, company, 'Gênesis', operations.id);
-    const alpha = seedEnvironment(owner, company, 'Alfa');
-    const beta = seedEnvironment(owner, company, 'Beta');
+    const genesis = await createEnvironment(request, owner, company, 'Gênesis', operations.id);
+    const alpha = await createEnvironment(request, owner, company, 'Alfa');
+    const beta = await createEnvironment(request, owner, company, 'Beta');
 
     await openSignedIn(page, owner);
     await expect(page).toHaveURL(companyHomeUrl(company.uuid));
@@ -68,7 +80,7 @@ test.describe('the sidebar', () => {
     await expect(page.getByRole('treeitem', { name: 'Beta' })).toBeFocused();
 
     // Vendas is carried above Operações: the cache first, then the stored map.
-    await keyboardDrag(page, 'Vendas', ['ArrowUp', 'ArrowUp']);
+    await keyboardDrag(page, 'Vendas', ['ArrowUp', 'ArrowUp'], { row: 'Operações', band: 'after' });
     await expect.poll(() => topLevel(page)).toEqual(['Vendas', 'Operações', 'Alfa', 'Beta']);
     await expect
       .poll(async () => (await sidebarAnswer(request, owner, company)).sidebar_style)
@@ -100,10 +112,13 @@ test.describe('the sidebar', () => {
       .toEqual([alpha.id]);
 
     // Beta, dropped in the middle of the Operações row, is filed there as its last environment.
-    await keyboardDrag(page, 'Beta', ['ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp']);
+    await keyboardDrag(page, 'Beta', ['ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp'], {
+      row: 'Operações',
+      band: 'into',
+    });
     await expect.poll(() => topLevel(page)).toEqual(['Vendas', 'Operações', 'Alfa']);
     await page.getByRole('treeitem', { name: 'Operações' }).click();
-    const inside = page.getByRole('treeitem', { name: 'Operações' }).getByRole('group');
+    const inside = page.getByRole('group', { name: 'Operações' });
     await expect(inside.getByRole('treeitem')).toHaveText(['Gênesis', 'Beta']);
     await expect
       .poll(async () => {
@@ -144,5 +159,68 @@ test.describe('the sidebar', () => {
     await page.goto(`/c/${company.uuid}/f/987654`);
     await expect(page.getByText('Pasta não encontrada')).toBeVisible();
     await expect(page).toHaveURL(companyHomeUrl(company.uuid));
+  });
+});
+
+test.describe('the folder menu', () => {
+  test('makes, moves, edits and deletes folders', async ({ page, request }) => {
+    const owner = await seedAccount(request, 'Irene');
+    const company = await createCompany(request, owner, 'Menus SA');
+    await createFolder(request, owner, company, 'Arquivo');
+    await createFolder(request, owner, company, 'Projetos');
+    await openSignedIn(page, owner);
+    await expect.poll(() => topLevel(page)).toEqual(['Arquivo', 'Projetos']);
+
+    const menu = async (folder: string, item: string) => {
+      await page.getByRole('button', { name: `Ações da pasta ${folder}`, exact: true }).click();
+      await page.getByRole('menuitem', { name: item, exact: true }).click();
+    };
+
+    // A sub-folder, from its dialog.
+    await menu('Projetos', 'Nova subpasta');
+    const create = page.getByRole('dialog', { name: 'Nova subpasta em "Projetos"' });
+    await create.getByRole('textbox', { name: 'Nome da pasta' }).fill('Fase 1');
+    await expectAccessible(page, 'the new sub-folder dialog');
+    await create.getByRole('button', { name: 'Salvar' }).click();
+    await expect(page.getByText('Subpasta criada')).toBeVisible();
+    await page.getByRole('treeitem', { name: 'Projetos', exact: true }).click();
+    await expect(page.getByRole('treeitem', { name: 'Fase 1' })).toHaveAttribute('aria-level', '2');
+
+    // Moving it lists every other folder and the root, never itself.
+    await menu('Fase 1', 'Mover para...');
+    const move = page.getByRole('dialog', { name: 'Mover pasta' });
+    await expect(move.getByRole('option')).toHaveText([
+      'Raiz (sem pasta pai)',
+      /Arquivo/,
+      /Projetos/,
+    ]);
+    await expectAccessible(page, 'the move dialog');
+    await move.getByRole('combobox').fill('arq');
+    await expect(move.getByRole('option')).toHaveText([/Arquivo/]);
+    await move.getByRole('option', { name: /Arquivo/ }).click();
+    await expect(page.getByText('Pasta movida')).toBeVisible();
+    await page.getByRole('treeitem', { name: 'Arquivo', exact: true }).click();
+    await expect(
+      page.getByRole('group', { name: 'Arquivo' }).getByRole('treeitem', { name: 'Fase 1' }),
+    ).toBeVisible();
+
+    // A new name and colour.
+    await menu('Arquivo', 'Editar');
+    const edit = page.getByRole('dialog', { name: 'Editar pasta' });
+    await edit.getByRole('textbox', { name: 'Nome da pasta' }).fill('Arquivo Morto');
+    await edit.getByRole('radio', { name: '#16a34a' }).check({ force: true });
+    await edit.getByRole('button', { name: 'Salvar' }).click();
+    await expect(page.getByText('Pasta editada com sucesso!')).toBeVisible();
+    await expect(page.getByRole('treeitem', { name: 'Arquivo Morto' })).toBeVisible();
+
+    // Deleting it hands its sub-folder to the root.
+    await menu('Arquivo Morto', 'Excluir');
+    const confirm = page.getByRole('alertdialog', {
+      name: 'Deseja excluir a pasta Arquivo Morto?',
+    });
+    await expectAccessible(page, 'the delete confirmation');
+    await confirm.getByRole('button', { name: 'Excluir' }).click();
+    await expect(page.getByText('Pasta excluída com sucesso!')).toBeVisible();
+    await expect.poll(() => topLevel(page)).toEqual(['Projetos', 'Fase 1']);
   });
 });

@@ -1,7 +1,5 @@
-import { randomUUID } from 'node:crypto';
 import type { APIRequestContext } from '@playwright/test';
 import type { ApiSession, CompanyRecord } from './companies';
-import { timestamp, withDatabase } from './database';
 
 export interface FolderRecord {
   readonly id: number;
@@ -37,30 +35,32 @@ export async function createFolder(
   return { id: Number(body.folder?.id ?? body.id), name };
 }
 
-/** A public environment owned by the session's user, written beside the service. */
-export function seedEnvironment(
+/** A public environment created through the API; the creator becomes its owner. */
+export async function createEnvironment(
+  request: APIRequestContext,
   session: ApiSession,
   company: CompanyRecord,
   name: string,
   folderId: number | null = null,
-): EnvironmentRecord {
-  const uuid = randomUUID();
-  const now = timestamp();
-  const id = withDatabase((db) => {
-    const created = db
-      .prepare(
-        `INSERT INTO environments (uuid, enterprise_id, folder_id, name, permission, created_by,
-          created_at, updated_at) VALUES (?, ?, ?, ?, 'public', ?, ?, ?)`,
-      )
-      .run(uuid, company.id, folderId, name, session.userId, now, now);
-    const environmentId = Number(created.lastInsertRowid);
-    db.prepare(
-      `INSERT INTO environment_members (environment_id, user_id, role, created_at, updated_at)
-        VALUES (?, ?, 'owner', ?, ?)`,
-    ).run(environmentId, session.userId, now, now);
-    return environmentId;
+): Promise<EnvironmentRecord> {
+  const response = await request.post('/api/environment', {
+    data: {
+      name,
+      user_id: session.userId,
+      enterprise_id: company.id,
+      permission: 'public',
+      photo: '',
+      folder_id: folderId,
+      lead: true,
+      color: '#2563eb',
+    },
+    headers: auth(session),
   });
-  return { id, uuid, name };
+  if (!response.ok()) {
+    throw new Error(`create environment: ${String(response.status())} ${await response.text()}`);
+  }
+  const body = (await response.json()) as { environment: { id: unknown; uuid: string } };
+  return { id: Number(body.environment.id), uuid: body.environment.uuid, name };
 }
 
 /** The sidebar answer the service holds for the user (GET /folder). */

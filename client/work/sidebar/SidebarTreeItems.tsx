@@ -83,7 +83,7 @@ interface TreeItemProps {
   readonly testId: string;
 }
 
-/** One treeitem: focus, keys and drag handling around a row and its group. */
+/** One treeitem: its row with focus, keys and drags, and the group of its children. */
 function TreeItem({
   itemKey,
   item,
@@ -104,7 +104,7 @@ function TreeItem({
   const info = tree.rows.get(itemKey);
   const hint = tree.dropHint?.key === itemKey ? tree.dropHint.band : null;
 
-  const onKeyDown = (event: KeyboardEvent<HTMLLIElement>) => {
+  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     // Keys of a running keyboard drag belong to it; keys of nested rows to those rows.
     if (tree.dragging || event.target !== event.currentTarget) return;
     if (event.key === 'ContextMenu' || (event.shiftKey && event.key === 'F10')) {
@@ -119,36 +119,38 @@ function TreeItem({
     tree.onRowKeyDown(itemKey, event);
   };
 
+  const groupId = `sidebar-group-${itemKey}`;
   return (
-    <li
-      role="treeitem"
-      id={`sidebar-item-${itemKey}`}
-      data-testid={testId}
-      aria-labelledby={labelId}
-      aria-describedby={describedBy}
-      aria-level={(info?.level ?? 0) + 1}
-      aria-setsize={info?.setSize}
-      aria-posinset={info?.position}
-      aria-expanded={info?.expandable ? info.expanded : undefined}
-      aria-selected={selected}
-      tabIndex={tree.focusKey === itemKey ? 0 : -1}
-      ref={(element) => {
-        tree.registerRow(itemKey, element);
-      }}
-      onFocus={(event) => {
-        if (event.target === event.currentTarget) tree.onRowFocus(itemKey);
-      }}
-      onKeyDown={onKeyDown}
-      className="outline-none [&:focus-visible>div]:outline-2 [&:focus-visible>div]:outline-brand"
-    >
+    // The group hangs beside its treeitem and is owned by it, so that the item's name and text
+    // stay its own row.
+    <li role="none">
       <div
-        ref={attachRow}
+        role="treeitem"
+        id={`sidebar-item-${itemKey}`}
+        data-testid={testId}
         data-drop-hint={hint ?? undefined}
+        aria-labelledby={labelId}
+        aria-describedby={describedBy}
+        aria-level={(info?.level ?? 0) + 1}
+        aria-setsize={info?.setSize}
+        aria-posinset={info?.position}
+        aria-expanded={info?.expandable ? info.expanded : undefined}
+        aria-owns={group ? groupId : undefined}
+        aria-selected={selected}
+        tabIndex={tree.focusKey === itemKey ? 0 : -1}
+        ref={(element) => {
+          attachRow(element);
+          tree.registerRow(itemKey, element);
+        }}
+        onFocus={(event) => {
+          if (event.target === event.currentTarget) tree.onRowFocus(itemKey);
+        }}
+        onKeyDown={onKeyDown}
         onPointerDown={onPointerDown}
         onClick={onActivate}
         {...pointerHandlers}
         style={{ paddingLeft: rowIndent(info?.level ?? 0) }}
-        className={`group/row flex h-8 cursor-pointer items-center gap-1.5 rounded-md pr-1 text-sm select-none ${
+        className={`group/row flex h-8 cursor-pointer items-center gap-1.5 rounded-md pr-1 text-sm outline-none select-none focus-visible:outline-2 focus-visible:outline-brand ${
           selected
             ? 'bg-brand-soft font-medium text-brand dark:bg-zinc-800 dark:text-violet-200'
             : 'text-zinc-800 hover:bg-zinc-200/70 dark:text-zinc-200 dark:hover:bg-zinc-800'
@@ -156,7 +158,11 @@ function TreeItem({
       >
         {row}
       </div>
-      {group}
+      {group && (
+        <ul role="group" id={groupId} aria-labelledby={labelId}>
+          {group}
+        </ul>
+      )}
     </li>
   );
 }
@@ -267,14 +273,14 @@ export function FolderItem({ node }: { readonly node: SidebarFolderNode }) {
       }
       group={
         info?.expanded ? (
-          <ul role="group">
+          <>
             {node.folders.map((child) => (
               <FolderItem key={child.folder.id} node={child} />
             ))}
             {node.environments.map((environment) => (
               <EnvironmentItem key={environment.id} environment={environment} />
             ))}
-          </ul>
+          </>
         ) : undefined
       }
     />

@@ -2,6 +2,7 @@ import {
   DndContext,
   DragOverlay,
   KeyboardSensor,
+  MeasuringStrategy,
   PointerSensor,
   pointerWithin,
   useDroppable,
@@ -11,6 +12,7 @@ import {
   type CollisionDetection,
   type DragEndEvent,
   type DragMoveEvent,
+  type DragOverEvent,
   type DragStartEvent,
   type KeyboardCoordinateGetter,
 } from '@dnd-kit/core';
@@ -28,7 +30,7 @@ import { FolderDialogs, type FolderDialog } from '../folders/FolderDialogs';
 import { useSidebar } from '../folders/use-sidebar';
 import { keyboardStops, nextStop, type RowBox } from './keyboard-drag';
 import { dropBand, planDrop, type DragItem, type DropBand, type DropTarget } from './sidebar-drop';
-import { orderSidebar } from './sidebar-order';
+import { folderNodes, orderSidebar } from './sidebar-order';
 import { folderShowsOpen, foldersOnRoute, routeTarget } from './sidebar-route';
 import { SidebarTreeContext, type SidebarTreeContextValue } from './sidebar-tree-context';
 import { EnvironmentIcon, EnvironmentItem, FolderItem } from './SidebarTreeItems';
@@ -37,6 +39,9 @@ import { useEnvironmentPrefetch } from './use-environment-prefetch';
 import { useSidebarActions } from './use-sidebar-actions';
 
 const ROOT_DROPZONE_ID = 'root-folders-dropzone';
+
+/** Rows are measured before a drag starts, so that the first arrow key of a keyboard drag counts. */
+const MEASURING = { droppable: { strategy: MeasuringStrategy.Always } };
 
 /** Drags start after 8 pixels, so that clicks stay clicks. */
 const POINTER_ACTIVATION = { distance: 8 } as const;
@@ -75,7 +80,7 @@ const collisions: CollisionDetection = (args) => {
 
 /** The drop target and band under the pointer (or the dragged row's centre). */
 function dropPosition(
-  event: DragMoveEvent | DragEndEvent,
+  event: DragMoveEvent | DragOverEvent | DragEndEvent,
 ): { key: string; target: DropTarget; band: DropBand } | null {
   const { over, active, activatorEvent, delta } = event;
   const target = (over?.data.current as { target?: DropTarget } | undefined)?.target;
@@ -136,6 +141,15 @@ export function WorkSidebar() {
     () => orderSidebar(answer ?? { folders: [], environments: [], sidebar_style: {} }),
     [answer],
   );
+  const environmentsById = useMemo(
+    () =>
+      new Map(
+        [...tree.environments, ...folderNodes(tree).flatMap((node) => node.environments)].map(
+          (environment) => [environment.id, environment],
+        ),
+      ),
+    [tree],
+  );
   const target = useMemo(() => routeTarget(pathname), [pathname]);
   const routeFolders = useMemo(() => foldersOnRoute(tree, target), [tree, target]);
   const record = readNavigation();
@@ -171,36 +185,21 @@ export function WorkSidebar() {
     elements.current.get(key)?.focus();
   };
 
-  const onRowKeyDown = (key: string, event: KeyboardEvent<HTMLElement>): boolean => {
+  const onRowKeyDown = (key: string, event: KeyboardEvent<HTMLElement>) => {
     const action = treeKeyAction(rows, key, event.key);
-    if (!action) return false;
+    if (!action) return;
     event.preventDefault();
     const row = rowMap.get(action.key);
-    if (!row) return true;
+    if (!row) return;
     if (action.kind === 'focus') focusRow(action.key);
     else if (action.kind === 'expand' || action.kind === 'collapse') {
       actions.setFolderOpen(row.id, action.kind === 'expand');
     } else if (row.kind === 'folder') {
       if (row.expandable) actions.setFolderOpen(row.id, !row.expanded);
     } else {
-      const environment = findEnvironment(row.id);
+      const environment = environmentsById.get(row.id);
       if (environment) openEnvironment(environment);
     }
-    return true;
-  };
-
-  const findEnvironment = (id: number): Environment | undefined => {
-    const inFolders = (nodes: typeof tree.folders): Environment | undefined => {
-      for (const node of nodes) {
-        const found =
-          node.environments.find((environment) => environment.id === id) ?? inFolders(node.folders);
-        if (found) return found;
-      }
-      return undefined;
-    };
-    return (
-      tree.environments.find((environment) => environment.id === id) ?? inFolders(tree.folders)
-    );
   };
 
   const favorites = useMemo(() => answer?.favorite_environments ?? [], [answer]);
@@ -260,7 +259,8 @@ export function WorkSidebar() {
     const item = (event.active.data.current as { item?: DragItem } | undefined)?.item;
     setActive(item ?? null);
   };
-  const onDragMove = (event: DragMoveEvent) => {
+  // Moves report the row the pointer was over before the move; a change of row follows as "over".
+  const onDragMove = (event: DragMoveEvent | DragOverEvent) => {
     const position = dropPosition(event);
     setDropHint((current) =>
       position === null
@@ -364,6 +364,7 @@ export function WorkSidebar() {
           <SidebarTreeContext.Provider value={context}>
             <DndContext
               sensors={sensors}
+              measuring={MEASURING}
               collisionDetection={collisions}
               accessibility={{
                 announcements,
@@ -371,6 +372,7 @@ export function WorkSidebar() {
               }}
               onDragStart={onDragStart}
               onDragMove={onDragMove}
+              onDragOver={onDragMove}
               onDragEnd={onDragEnd}
               onDragCancel={() => {
                 setActive(null);

@@ -10,7 +10,7 @@ export interface SidebarTreeContextValue {
   /** The row in the tab order (roving focus). */
   readonly focusKey: string | null;
   readonly onRowFocus: (key: string) => void;
-  readonly onRowKeyDown: (key: string, event: KeyboardEvent<HTMLElement>) => boolean;
+  readonly onRowKeyDown: (key: string, event: KeyboardEvent<HTMLElement>) => void;
   readonly registerRow: (key: string, element: HTMLElement | null) => void;
   readonly toggleFolder: (folderId: number) => void;
   readonly openEnvironment: (environment: Environment) => void;
