@@ -36,6 +36,18 @@ const OpenPage = lazyScreen(
   (m) => m.OpenPage,
 );
 
+/** The open environment, the environment dialogs and the work area's realtime handlers. */
+const WorkProviders = lazyScreen(
+  () => import('../../work/WorkProviders'),
+  (m) => m.WorkProviders,
+);
+
+/** An environment's views; each shows the environment frame. */
+const EnvironmentPage = lazyScreen(
+  () => import('../../work/environments/EnvironmentPage'),
+  (m) => m.EnvironmentPage,
+);
+
 /** A folder's page with its environments. */
 const FolderPage = lazyScreen(
   () => import('../../work/folders/FolderPage'),
@@ -100,6 +112,13 @@ const companyRoutes: RouteObject[] = [
   },
   { path: 'language', element: <CompanyRedirect to="profile/profile-user?tab=language" /> },
   { path: 'f/:folder_id', element: screen(FolderPage) },
+  {
+    path: 'e/:environment_id',
+    children: [
+      { index: true, element: <Navigate to="k" replace /> },
+      { path: ':view', element: screen(EnvironmentPage) },
+    ],
+  },
   {
     element: <RequireCompanyRole />,
     children: [
@@ -169,15 +188,20 @@ export const appRoutes: RouteObject[] = [
                 children: [{ path: '/onboarding/enterprise', element: screen(NoCompanyPage) }],
               },
               {
-                element: screen(SidebarLayout),
+                element: screen(WorkProviders),
                 children: [
                   {
-                    path: '/c/:enterprise_id',
-                    element: <EnterpriseRouteGuard />,
-                    children: companyRoutes,
+                    element: screen(SidebarLayout),
+                    children: [
+                      {
+                        path: '/c/:enterprise_id',
+                        element: <EnterpriseRouteGuard />,
+                        children: companyRoutes,
+                      },
+                      // Old links without a company work against the selected one.
+                      { path: '/language', element: <Navigate to="/" replace /> },
+                    ],
                   },
-                  // Old links without a company work against the selected one.
-                  { path: '/language', element: <Navigate to="/" replace /> },
                 ],
               },
             ],
