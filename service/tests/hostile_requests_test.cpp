@@ -78,6 +78,24 @@ TEST_F(HostileRequestsTest, EachIsAnsweredAndTheServiceGoesOn) {
   const std::string long_address = std::string(300, 'a') + "@example.com";
   const std::string huge_address = std::string(10 * 1024 * 1024, 'a') + "@example.com";
   const std::string address_254 = std::string(242, 'a') + "@example.com";
+  const std::string company_id = std::to_string(company["id"].get<int64_t>());
+  const auto environment =
+      api.post("/environment",
+               {{"name", "Alvo"}, {"enterprise_id", company["id"]}, {"permission", "public"}},
+               token, {company_header})
+          .json()["environment"];
+  const std::string environment_id = std::to_string(environment["id"].get<int64_t>());
+  const std::string section_id = std::to_string(
+      api.post("/pipeline",
+               {{"name", "Fila"}, {"environment_id", environment["id"]}, {"color", "#22c55e"}},
+               token, {company_header})
+          .json()["pipeline"]["id"]
+          .get<int64_t>());
+  const auto environment_body = [&](const std::string& name, const std::string& permission) {
+    return nlohmann::json{
+        {"name", name}, {"enterprise_id", company["id"]}, {"permission", permission}}
+        .dump();
+  };
 
   struct Row {
     std::string name;
@@ -171,6 +189,34 @@ TEST_F(HostileRequestsTest, EachIsAnsweredAndTheServiceGoesOn) {
       {"a 254-character address at password reset",
        http_text("POST", "/api/auth/reset-password", nlohmann::json{{"email", address_254}}.dump()),
        200},
+      // The work area: names, ids, visibility, layout maps and search terms.
+      {"an environment named with 1 MB",
+       http_text("POST", "/api/environment", environment_body(std::string(1 << 20, 'a'), "public"),
+                 {company_header}, token),
+       422, "name"},
+      {"a visibility that reads as SQL",
+       http_text("POST", "/api/environment", environment_body("Fora", "public' OR '1'='1"),
+                 {company_header}, token),
+       422, "permission"},
+      {"an environment id of 5,000 digits",
+       http_text("GET", "/api/pipeline/" + std::string(5000, '9'), "", {company_header}, token),
+       404},
+      {"a section moved to 1e400",
+       http_text("POST", "/api/pipeline/order/" + section_id,
+                 R"({"sort":1e400,"environment_id":)" + environment_id + "}", {company_header},
+                 token),
+       422, "sort"},
+      {"a layout map nested 100,000 deep",
+       http_text("PUT", "/api/folder/sidebar-style",
+                 R"({"sidebar_style":{"folder_1":)" + nested_objects(100'000) + "}}",
+                 {company_header}, token),
+       422, "sidebar_style"},
+      {"a search made of wildcards",
+       http_text("GET", "/api/environment/user?enterprise_id=" + company_id + "&search=%25_%25", "",
+                 {company_header}, token),
+       200,
+       {},
+       R"("environments":[])"},
       // HEAD and hidden files.
       {"HEAD on a GET route", http_text("HEAD", "/api/auth/me", "", {}, token), 200},
       {"HEAD on a POST-only route", http_text("HEAD", "/api/auth"), 405},
