@@ -1,11 +1,12 @@
 import { EmojiPicker } from 'frimousse';
 import { useTranslation } from 'react-i18next';
+import { bundledEmojiData } from '../folders/emoji-data';
 
 export interface EmojiPanelProps {
   readonly onEmoji: (emoji: string) => void;
 }
 
-/** A searchable emoji grid; the data and the keyboard grid are the picker library's. */
+/** A searchable emoji grid; the data ships with the client, the keyboard grid is the library's. */
 export function EmojiPanel({ onEmoji }: EmojiPanelProps) {
   const { t, i18n } = useTranslation();
   const locale = i18n.language.startsWith('pt') ? 'pt' : 'en';
@@ -13,6 +14,7 @@ export function EmojiPanel({ onEmoji }: EmojiPanelProps) {
     <EmojiPicker.Root
       locale={locale}
       columns={8}
+      resolveEmojiData={bundledEmojiData}
       onEmojiSelect={({ emoji }) => {
         onEmoji(emoji);
       }}
