@@ -41,7 +41,7 @@ async function keyboardDrag(
 }
 
 test.describe('the sidebar', () => {
-  test('orders, favours and files by keyboard, and opens the folder page', async ({
+  test('orders, favours and files by keyboard and pointer, and opens the folder page', async ({
     page,
     request,
   }) => {
@@ -128,6 +128,29 @@ test.describe('the sidebar', () => {
       })
       .toEqual([genesis.id, beta.id]);
     await expectAccessible(page, 'the sidebar with an open folder and a favourite');
+
+    // By pointer: Alfa, let go in the middle band of the Vendas row, is filed there.
+    const from = await page.getByRole('treeitem', { name: 'Alfa', exact: true }).boundingBox();
+    const to = await page.getByRole('treeitem', { name: 'Vendas', exact: true }).boundingBox();
+    if (!from || !to) throw new Error('the rows are not on screen');
+    await page.mouse.move(from.x + 40, from.y + from.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(from.x + 40, from.y + from.height / 2 - 12, { steps: 3 });
+    await expect(page.getByTestId('root-folders-dropzone')).toBeVisible();
+    await page.mouse.move(to.x + 40, to.y + to.height / 2, { steps: 8 });
+    await expect(page.getByRole('treeitem', { name: 'Vendas', exact: true })).toHaveAttribute(
+      'data-drop-hint',
+      'into',
+    );
+    await page.mouse.up();
+    await expect.poll(() => topLevel(page)).toEqual(['Vendas', 'Operações']);
+    await expect
+      .poll(async () => {
+        const { folders } = await sidebarAnswer(request, owner, company);
+        const filed = folders.find((entry) => entry.folder?.id === sales.id);
+        return filed?.folder?.environments.map((environment) => environment.id);
+      })
+      .toEqual([alpha.id]);
 
     // The folder page: its name, its environments with an accent-blind search.
     await page.getByRole('link', { name: 'Abrir a página da pasta Operações' }).click();

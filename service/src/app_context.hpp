@@ -26,16 +26,16 @@ using PublishEvent =
 // Publishes an event to chosen users only: each (user id, payload) pair goes, on each of the
 // channels, to the subscriptions signed for that user by /broadcasting/auth, and to nobody else.
 // After commit, like PublishEvent.
-using PublishPersonal = std::function<void(
-    const std::vector<std::string>& channels, const std::string& event,
-    const std::vector<std::pair<int64_t, nlohmann::json>>& payloads,
-    const std::string& except_socket_id)>;
+using PublishPersonal =
+    std::function<void(const std::vector<std::string>& channels, const std::string& event,
+                       const std::vector<std::pair<int64_t, nlohmann::json>>& payloads,
+                       const std::string& except_socket_id)>;
 
 // Ends subscriptions to a channel on every instance, after everything published before has gone
 // out: those signed for the listed users, or every subscription when there is no list. For
 // people who lost access: nothing published later on the channel reaches them.
-using EndSubscriptions = std::function<void(
-    const std::string& channel, const std::optional<std::vector<int64_t>>& user_ids)>;
+using EndSubscriptions = std::function<void(const std::string& channel,
+                                            const std::optional<std::vector<int64_t>>& user_ids)>;
 
 // What every request handler may reach. Lives as long as the service.
 struct AppContext {

@@ -232,6 +232,91 @@ TEST_F(InstancesTest, PresenceListsEachUserOnceEverywhereAndForgetsAKilledInstan
   EXPECT_FALSE(observer.next("pusher_internal:member_removed", 0ms, channel));
 }
 
+TEST_F(InstancesTest, LosingAnEnvironmentEndsItsSubscriptionsOnEveryInstance) {
+  const Api on_a(*a_);
+  const SignedIn dona = sign_up(on_a, "dona@example.com", "Dona");
+  const SignedIn bia = sign_up(on_a, "bia@example.com", "Bia");
+  const SignedIn caio = sign_up(on_a, "caio@example.com", "Caio");
+  const auto company = on_a.post("/enterprise",
+                                 {{"name", "Acme"},
+                                  {"description", ""},
+                                  {"photo", ""},
+                                  {"links", Json::array()},
+                                  {"is_new_enterprise", true}},
+                                 dona.token);
+  ASSERT_EQ(company.status, 201) << company.body;
+  const int64_t company_id = company.json()["enterprise"]["id"];
+  for (int64_t member : {bia.id, caio.id}) {
+    run_sql(a_->data_dir(),
+            "INSERT INTO enterprise_members (enterprise_id, user_id, role, created_at) VALUES (" +
+                std::to_string(company_id) + ", " + std::to_string(member) +
+                ", 'member', '2026-01-01T00:00:00.000000Z')");
+  }
+  const auto created = on_a.post(
+      "/environment", {{"name", "Mural"}, {"enterprise_id", company_id}, {"permission", "public"}},
+      dona.token);
+  ASSERT_EQ(created.status, 201) << created.body;
+  const int64_t environment_id = created.json()["environment"]["id"];
+  ASSERT_EQ(
+      on_a.post("/permission-environment",
+                {{"environment_id", environment_id}, {"user_id", bia.id}, {"permission", "view"}},
+                dona.token)
+          .status,
+      200);
+
+  // Bia (explicit) and Caio (a company member of a public environment) listen on B, each
+  // signed for themselves as /broadcasting/auth signs; Dona watches on B too.
+  const std::string channel = "private-enterprise." + std::to_string(company_id) + ".environment." +
+                              std::to_string(environment_id);
+  const auto signed_for = [](int64_t user) { return Json{{"user_id", std::to_string(user)}}; };
+  RealtimeClient bia_b(b_->base_url());
+  RealtimeClient caio_b(b_->base_url());
+  RealtimeClient dona_b(b_->base_url());
+  for (auto [client, user] : {std::pair{&bia_b, bia.id}, {&caio_b, caio.id}, {&dona_b, dona.id}}) {
+    client->subscribe(channel, secret_, signed_for(user));
+    client->subscribe("private-user." + std::to_string(user), secret_, signed_for(user));
+  }
+
+  // Made private on A: Caio alone hears that he is out.
+  ASSERT_EQ(on_a.post("/environment/update-permission",
+                      {{"environment_id", environment_id}, {"permission", "private"}}, dona.token)
+                .status,
+            200);
+  auto caio_out = caio_b.next("environment.permission.updated", 20s, channel);
+  ASSERT_TRUE(caio_out);
+  EXPECT_EQ(caio_out->at("data"), Json({{"environment_id", environment_id},
+                                        {"user_id", caio.id},
+                                        {"role_environment", nullptr}}));
+  // The members left get the private record; Caio, out first, never does (checked below).
+  ASSERT_TRUE(bia_b.next("environment.updated", 20s, channel));
+  ASSERT_TRUE(dona_b.next("environment.updated", 20s, channel));
+  // Removed on A: Bia hears it, and so does everyone still on the channel.
+  ASSERT_EQ(on_a.post("/permission-environment/delete",
+                      {{"environment_id", environment_id}, {"user_id", bia.id}}, dona.token)
+                .status,
+            200);
+  auto bia_out = bia_b.next("environment.permission.updated", 20s, channel);
+  ASSERT_TRUE(bia_out);
+  EXPECT_EQ(bia_out->at("data")["user_id"], bia.id) << "Caio's news reached Bia";
+  auto seen_by_dona = dona_b.next("environment.permission.updated", 20s, channel);
+  ASSERT_TRUE(seen_by_dona);
+  EXPECT_EQ(seen_by_dona->at("data")["user_id"], bia.id) << "Caio's news reached Dona";
+
+  // From now on the channel reaches Dona only. A marker on each one's own channel, published
+  // after the change, arrives after anything the change would have sent them.
+  const auto renamed = on_a.call("PUT", "/environment/" + std::to_string(environment_id),
+                                 {{"name", "Mural novo"}}, dona.token);
+  ASSERT_EQ(renamed.status, 200) << renamed.body;
+  ASSERT_TRUE(dona_b.next("environment.updated", 20s, channel));
+  for (auto [client, user] : {std::pair{&bia_b, bia.id}, {&caio_b, caio.id}}) {
+    const std::string own = "private-user." + std::to_string(user);
+    publish_on(*a_, own, "marker", Json::object());
+    ASSERT_TRUE(client->next("marker", 20s, own));
+    EXPECT_FALSE(client->next("environment.updated", 0ms, channel)) << "user " << user;
+    EXPECT_FALSE(client->next("environment.permission.updated", 0ms, channel)) << "user " << user;
+  }
+}
+
 TEST_F(InstancesTest, FailedSignInsCountTogetherAcrossInstances) {
   const Api on_a(*a_, "127.0.0.3");
   const Api on_b(*b_, "127.0.0.3");

@@ -7,7 +7,7 @@ export interface RoleMenuProps {
   readonly role: EnvironmentRole;
   readonly options: readonly EnvironmentRole[];
   readonly onSelect: (role: EnvironmentRole) => void;
-  /** Accessible name of the button, naming the person. */
+  /** Accessible name of the button, naming the person; the shown role follows it. */
   readonly label: string;
   readonly disabled?: boolean;
 }
@@ -19,7 +19,7 @@ export function RoleMenu({ role, options, onSelect, label, disabled = false }: R
     <DropdownMenu.Root>
       <DropdownMenu.Trigger
         disabled={disabled}
-        aria-label={label}
+        aria-label={`${label}: ${t(`environment.permission.${role}.title`)}`}
         className="inline-flex items-center gap-1 rounded-md px-2 py-1 text-sm text-zinc-700 hover:bg-zinc-100 focus-visible:outline-2 focus-visible:outline-brand disabled:cursor-not-allowed disabled:opacity-60 dark:text-zinc-200 dark:hover:bg-zinc-800"
       >
         {t(`environment.permission.${role}.title`)}

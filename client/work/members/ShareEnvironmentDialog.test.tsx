@@ -76,7 +76,9 @@ async function rows() {
 }
 
 function pickRole(name: string, role: string) {
-  fireEvent.keyDown(screen.getByRole('button', { name: `Cargo de ${name}` }), { key: 'Enter' });
+  fireEvent.keyDown(screen.getByRole('button', { name: new RegExp(`^Cargo de ${name}:`) }), {
+    key: 'Enter',
+  });
   fireEvent.click(screen.getByRole('menuitemradio', { name: new RegExp(`^${role}`) }));
 }
 

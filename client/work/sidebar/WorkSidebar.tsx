@@ -120,9 +120,15 @@ function RootDropzone() {
 
 /**
  * The work area of the shell's sidebar: favourites, then the tree of folders and environments in
- * the user's order, with drags, menus, the folder dialogs and tree keys.
+ * the user's order, with drags, menus, the folder dialogs and tree keys. Addresses without a
+ * selected company show none of it.
  */
 export function WorkSidebar() {
+  const { enterprise } = useEnterpriseContext();
+  return enterprise ? <CompanySidebar /> : null;
+}
+
+function CompanySidebar() {
   const { t } = useTranslation();
   const navigate = useNavigate();
   const { pathname } = useLocation();

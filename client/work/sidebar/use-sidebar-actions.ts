@@ -22,7 +22,7 @@ export function useSidebarActions() {
   const queryClient = useQueryClient();
   const { enterprise } = useEnterpriseContext();
   const { user } = useAuth();
-  const navigation = useNavigationRecord();
+  const { write: writeNavigation } = useNavigationRecord();
   const companyId = enterprise?.id ?? '';
   const key = useMemo(() => foldersKey(companyId, user?.id ?? ''), [companyId, user?.id]);
   const saving = useRef<Promise<unknown>>(Promise.resolve());
@@ -58,11 +58,11 @@ export function useSidebarActions() {
 
   const setFolderOpen = useCallback(
     (folderId: number, open: boolean) => {
-      navigation.write({ openFoldersById: { [String(folderId)]: open } });
+      writeNavigation({ openFoldersById: { [String(folderId)]: open } });
       const answer = queryClient.getQueryData<SidebarAnswer>(key);
       if (answer) void storeStyle(withFolderOpen(answer.sidebar_style, folderId, open));
     },
-    [navigation, queryClient, key, storeStyle],
+    [writeNavigation, queryClient, key, storeStyle],
   );
 
   const fileEnvironment = useCallback(

@@ -15,13 +15,14 @@ json member_user(const db::Row& row) {
   const auto photo = row.optional_text("member_photo");
   const int64_t id = row.integer("member_id");
   const std::string name = row.text("member_name");
-  return {{"id", id},
-          {"name", name},
-          {"email", row.text("member_email")},
-          {"role", row.text("member_company_role")},
-          {"profile_photo_path", photo ? json(*photo) : json(nullptr)},
-          {"profile_picture", photo ? json(*photo) : json(nullptr)},
-          {"color_icon_enterprise", avatar_record(name, id, row.optional_text("member_icon_color"))}};
+  return {
+      {"id", id},
+      {"name", name},
+      {"email", row.text("member_email")},
+      {"role", row.text("member_company_role")},
+      {"profile_photo_path", photo ? json(*photo) : json(nullptr)},
+      {"profile_picture", photo ? json(*photo) : json(nullptr)},
+      {"color_icon_enterprise", avatar_record(name, id, row.optional_text("member_icon_color"))}};
 }
 
 namespace {

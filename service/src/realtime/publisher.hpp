@@ -24,10 +24,9 @@ class Publisher {
   // Sends `event` to chosen users only: each (user id, payload) pair goes, on each of
   // `channels`, to the subscriptions signed for that user and to no one else. One message
   // however many users.
-  virtual void publish_personal(
-      const std::vector<std::string>& channels, std::string_view event,
-      const std::vector<std::pair<std::string, nlohmann::json>>& payloads,
-      std::string_view except_socket_id = {}) = 0;
+  virtual void publish_personal(const std::vector<std::string>& channels, std::string_view event,
+                                const std::vector<std::pair<std::string, nlohmann::json>>& payloads,
+                                std::string_view except_socket_id = {}) = 0;
   // Ends the subscriptions to `channels` signed for `user_ids`, or every subscription to them
   // without a list, on every instance, after what was published before.
   virtual void end_subscriptions(const std::vector<std::string>& channels,

@@ -48,8 +48,8 @@ void RealtimeServer::publish(const std::vector<std::string>& channels, std::stri
                              const nlohmann::json& payload, std::string_view except_socket_id) {
   if (channels.empty())
     return;
-  broker_->publish({channels, std::string(event), quoted_data(payload),
-                    std::string(except_socket_id), {}});
+  broker_->publish(
+      {channels, std::string(event), quoted_data(payload), std::string(except_socket_id), {}});
 }
 
 void RealtimeServer::publish_personal(

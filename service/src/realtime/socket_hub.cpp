@@ -661,8 +661,8 @@ void SocketHub::deliver(const Envelope& envelope) {
   auto delivery = std::make_shared<Delivery>();
   delivery->except_serial = impl_->serial_of(envelope.except_socket_id);
   if (envelope.ends_subscriptions || !envelope.data_by_user.empty()) {
-    delivery->kind = envelope.ends_subscriptions ? Delivery::Kind::ending
-                                                 : Delivery::Kind::personal_event;
+    delivery->kind =
+        envelope.ends_subscriptions ? Delivery::Kind::ending : Delivery::Kind::personal_event;
     delivery->envelope = std::make_shared<const Envelope>(envelope);
     delivery->ending_users.insert(envelope.ending_users.begin(), envelope.ending_users.end());
     for (auto& shard : set->shards)

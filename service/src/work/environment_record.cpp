@@ -102,11 +102,11 @@ std::vector<json> records_of(db::Connection& db, std::optional<int64_t> viewer,
   }
 
   std::unordered_map<int64_t, Folder> folders;
-  for_each_chunk(db, "SELECT id, name, parent_id FROM work_folders WHERE enterprise_id IN ",
-                 companies, {}, [&](const db::Row& row) {
-                   folders[row.integer("id")] = {row.text("name"),
-                                                 row.optional_integer("parent_id")};
-                 });
+  for_each_chunk(
+      db, "SELECT id, name, parent_id FROM work_folders WHERE enterprise_id IN ", companies, {},
+      [&](const db::Row& row) {
+        folders[row.integer("id")] = {row.text("name"), row.optional_integer("parent_id")};
+      });
   std::unordered_map<int64_t, std::map<std::string, std::string>> visibility;
   for_each_chunk(db,
                  "SELECT environment_id, field, view_option FROM environment_field_visibility "
@@ -151,8 +151,7 @@ std::vector<json> records_of(db::Connection& db, std::optional<int64_t> viewer,
     };
     if (viewer) {
       const auto role = role_from(row.optional_text("explicit_role"), row.text("permission"),
-                                  !row.is_null("company_role") &&
-                                      row.is_null("company_deleted_at"),
+                                  !row.is_null("company_role") && row.is_null("company_deleted_at"),
                                   !row.is_null("deleted_at"));
       record["user_permission"] = {
           {"role_environment", role ? json(auth::environment_role_name(*role)) : json(nullptr)}};

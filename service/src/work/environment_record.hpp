@@ -40,11 +40,9 @@ inline constexpr std::array<NativeField, 11> kNativeFields = {{
 // The list forms read every environment, breadcrumb and field setting in a fixed number of
 // queries, whatever the number of environments. Records come in the order of `ids`; unknown
 // ids are skipped.
-std::vector<nlohmann::json> environment_records(db::Connection& db,
-                                                std::optional<int64_t> viewer,
+std::vector<nlohmann::json> environment_records(db::Connection& db, std::optional<int64_t> viewer,
                                                 const std::vector<int64_t>& ids);
-std::optional<nlohmann::json> environment_record(db::Connection& db,
-                                                 std::optional<int64_t> viewer,
+std::optional<nlohmann::json> environment_record(db::Connection& db, std::optional<int64_t> viewer,
                                                  int64_t environment_id);
 
 // What `viewer` may see in a company: every environment, not trashed, where they hold a role,

@@ -154,8 +154,9 @@ Response environments_by_permission(AppContext& context, Request& request) {
   const auto minimum = asked.empty() ? EnvironmentRole::view : auth::exact_environment_role(asked);
   if (!minimum)
     throw http::unprocessable("Permissão inválida.",
-                              {{"min_permission", "Use owner, complete_access, edit, comment ou "
-                                                  "view."}});
+                              {{"min_permission",
+                                "Use owner, complete_access, edit, comment ou "
+                                "view."}});
   auto& db = context.db();
   auto read = db.read_transaction();
   std::vector<int64_t> companies;
@@ -377,8 +378,8 @@ Response update_visibility(AppContext& context, Request& request) {
   db.execute(
       "UPDATE environments SET permission = ?, only_member = COALESCE(?, only_member), "
       "updated_at = ? WHERE id = ?",
-      {permission, only_member ? db::Value(*only_member) : db::Value(nullptr),
-       db::now_timestamp(), id});
+      {permission, only_member ? db::Value(*only_member) : db::Value(nullptr), db::now_timestamp(),
+       id});
   tx.commit();
   const auto result = written(db, caller.user.id, id);
   const std::string except = realtime::requester_socket_id(request);
@@ -403,8 +404,7 @@ Response delete_environment(AppContext& context, Request& request) {
     throw HttpError(403, "O último ambiente da empresa não pode ser excluído.", "last_environment");
   const auto losing = users_with_access(db, id);
   const std::string now = db::now_timestamp();
-  db.execute("UPDATE environments SET deleted_at = ?, updated_at = ? WHERE id = ?",
-             {now, now, id});
+  db.execute("UPDATE environments SET deleted_at = ?, updated_at = ? WHERE id = ?", {now, now, id});
   tx.commit();
   const std::string except = realtime::requester_socket_id(request);
   publish_environment_deleted(context, scope.company_id, id, except);

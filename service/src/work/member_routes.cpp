@@ -32,15 +32,15 @@ json member_entry(const db::Row& row) {
   json user = core::member_user(row);
   user.erase("role");  // the company role; the entry carries the environment's
   return {{"user", std::move(user)},
-          {"role_environment",
-           auth::environment_role_name(auth::parse_environment_role(row.text("environment_role")))}};
+          {"role_environment", auth::environment_role_name(
+                                   auth::parse_environment_role(row.text("environment_role")))}};
 }
 
 std::optional<EnvironmentRole> explicit_role(db::Connection& db, int64_t environment_id,
                                              int64_t user_id) {
-  auto row = db.query_one(
-      "SELECT role FROM environment_members WHERE environment_id = ? AND user_id = ?",
-      {environment_id, user_id});
+  auto row =
+      db.query_one("SELECT role FROM environment_members WHERE environment_id = ? AND user_id = ?",
+                   {environment_id, user_id});
   if (!row)
     return std::nullopt;
   return auth::parse_environment_role(row->text("role"));
@@ -59,10 +59,9 @@ bool is_company_member(db::Connection& db, int64_t company_id, int64_t user_id) 
 void keep_an_owner(db::Connection& db, int64_t environment_id, int64_t user_id) {
   if (explicit_role(db, environment_id, user_id) != EnvironmentRole::owner)
     return;
-  const auto other_owners =
-      db.query_one(std::string("SELECT COUNT(*) AS count FROM (") + kMembers +
-                       " AND em.role = 'owner' AND em.user_id <> ?) owners",
-                   {environment_id, user_id});
+  const auto other_owners = db.query_one(std::string("SELECT COUNT(*) AS count FROM (") + kMembers +
+                                             " AND em.role = 'owner' AND em.user_id <> ?) owners",
+                                         {environment_id, user_id});
   if (other_owners->integer("count") == 0)
     throw http::unprocessable("O ambiente precisa de ao menos um dono.",
                               {{"user_id", "Passe o acesso de dono a outra pessoa antes."}});

@@ -76,7 +76,8 @@ std::vector<FolderTree::Node> shape_of(const std::vector<FolderScope>& folders) 
 // tree of it would cost many times the text.
 class SidebarWriter {
  public:
-  explicit SidebarWriter(const std::vector<FolderScope>& folders) : tree_(shape_of(folders)) {
+  explicit SidebarWriter(const std::vector<FolderScope>& folders)
+      : tree_(shape_of(folders)), folder_count_(folders.size()) {
     for (const auto& folder : folders) {
       const bool parent_known = folder.parent_id && tree_.contains(*folder.parent_id);
       children_[parent_known ? folder.parent_id : std::nullopt].push_back(&folder);
@@ -100,7 +101,7 @@ class SidebarWriter {
     const std::string style = sidebar_style.dump();
     std::string out;
     // One buffer for the whole answer: growing it step by step would copy it over and over.
-    out.reserve(written_ + style.size() + 256 * (children_.size() + 1));
+    out.reserve(written_ + style.size() + 256 * (folder_count_ + 1));
     out += R"({"environments":[)";
     write_list(out, environments_[std::nullopt]);
     out += R"(],"favorite_environments":[)";
@@ -169,6 +170,7 @@ class SidebarWriter {
   }
 
   FolderTree tree_;
+  size_t folder_count_;
   std::map<std::optional<int64_t>, std::vector<const FolderScope*>> children_;
   std::map<std::optional<int64_t>, std::vector<std::string>> environments_;
   std::vector<Favorite> favorites_;

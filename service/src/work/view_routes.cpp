@@ -71,8 +71,8 @@ Response disable_view(AppContext& context, Request& request) {
   auto& db = context.db();
   auto tx = db.transaction();
   const auto entry =
-      id ? db.query_one("SELECT id, all_view_id, environment_id FROM environment_views WHERE id = ?",
-                        {*id})
+      id ? db.query_one(
+               "SELECT id, all_view_id, environment_id FROM environment_views WHERE id = ?", {*id})
          : std::nullopt;
   if (!entry)
     throw HttpError(404, "Visualização não encontrada.");

@@ -53,8 +53,7 @@ void publish_environment_deleted(AppContext& context, int64_t company_id, int64_
 }
 
 void publish_permission_updated(AppContext& context, int64_t company_id, int64_t environment_id,
-                                int64_t user_id,
-                                const std::optional<auth::EnvironmentRole>& role,
+                                int64_t user_id, const std::optional<auth::EnvironmentRole>& role,
                                 const std::string& except_socket_id) {
   const std::string channel = environment_channel(company_id, environment_id);
   context.publish({channel, realtime::user_channel(user_id)}, "environment.permission.updated",
@@ -103,9 +102,10 @@ void publish_field_visibility_updated(AppContext& context, int64_t company_id,
                                       int64_t environment_id, const std::string& field,
                                       const std::string& view_option,
                                       const std::string& except_socket_id) {
-  context.publish({environment_channel(company_id, environment_id)}, "field.visibility.updated",
-                  {{"environment_id", environment_id}, {"field", field}, {"view_option", view_option}},
-                  except_socket_id);
+  context.publish(
+      {environment_channel(company_id, environment_id)}, "field.visibility.updated",
+      {{"environment_id", environment_id}, {"field", field}, {"view_option", view_option}},
+      except_socket_id);
 }
 
 }  // namespace tovu::work

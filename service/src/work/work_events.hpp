@@ -43,8 +43,7 @@ void publish_environment_deleted(AppContext& context, int64_t company_id, int64_
 // member's lists, and on that person's user channel. When the role is null the person's
 // subscriptions to the environment's channel end right after.
 void publish_permission_updated(AppContext& context, int64_t company_id, int64_t environment_id,
-                                int64_t user_id,
-                                const std::optional<auth::EnvironmentRole>& role,
+                                int64_t user_id, const std::optional<auth::EnvironmentRole>& role,
                                 const std::string& except_socket_id);
 
 // Several people lost access at once (the environment was made private, or trashed): each gets

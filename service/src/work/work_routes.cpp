@@ -16,12 +16,12 @@ void register_work_routes(http::Router& router, AppContext& context) {
   register_environment_routes(router, context);
   register_member_routes(router, context);
   register_view_routes(router, context);
-  register_folder_routes(router, context);
-  register_sidebar_routes(router, context);
-  register_favorite_routes(router, context);
   register_section_routes(router, context);
   register_label_routes(router, context);
   register_field_visibility_routes(router, context);
+  register_folder_routes(router, context);
+  register_sidebar_routes(router, context);
+  register_favorite_routes(router, context);
 }
 
 }  // namespace tovu::work

@@ -111,7 +111,9 @@ describe('environment channels', () => {
   test('a change reaches the other members on the environment channel', async () => {
     const environment = await createEnvironment('Projeto', 'private');
     await grant(environment, member, 'view');
-    const events = recorder(await subscribed(await connect(member), environmentChannel(environment)));
+    const events = recorder(
+      await subscribed(await connect(member), environmentChannel(environment)),
+    );
     await api(owner, 'PUT', `/environment/${environment.id}`, { name: 'Projeto novo' });
     const { data } = await events.next('environment.updated');
     assert.equal(data.environment.id, environment.id);
@@ -192,7 +194,10 @@ describe('environment channels', () => {
     // Each was told about themselves only, and nothing reached the one already out.
     await barrier(member, explicitUser);
     await barrier(stranger, implicitUser);
-    assert.deepEqual(explicitEvents.names(), ['environment.updated', 'environment.permission.updated']);
+    assert.deepEqual(explicitEvents.names(), [
+      'environment.updated',
+      'environment.permission.updated',
+    ]);
     assert.deepEqual(implicitEvents.names(), ['environment.permission.updated']);
   });
 

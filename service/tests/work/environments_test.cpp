@@ -33,23 +33,23 @@ TEST_F(EnvironmentsTest, RolesDecideWhoReadsSharesAndDeletes) {
        }},
       {"add member",
        [&](WorkFixture& fixture, Person person, const json& environment) {
-         return fixture.call(
-             person, "POST", "/permission-environment",
-             {{"environment_id", environment["id"]}, {"user_id", newcomer.id}, {"permission", "view"}});
+         return fixture.call(person, "POST", "/permission-environment",
+                             {{"environment_id", environment["id"]},
+                              {"user_id", newcomer.id},
+                              {"permission", "view"}});
        }},
       {"visibility",
        [](WorkFixture& fixture, Person person, const json& environment) {
          const bool is_public = environment["permission"] == "public";
-         return fixture.call(
-             person, "POST", "/environment/update-permission",
-             {{"environment_id", environment["id"]},
-              {"permission", is_public ? "private" : "public"},
-              {"only_member", 0}});
+         return fixture.call(person, "POST", "/environment/update-permission",
+                             {{"environment_id", environment["id"]},
+                              {"permission", is_public ? "private" : "public"},
+                              {"only_member", 0}});
        }},
       {"delete",
        [](WorkFixture& fixture, Person person, const json& environment) {
-         return fixture.call(
-             person, "DELETE", "/environment/" + std::to_string(environment["id"].get<int64_t>()));
+         return fixture.call(person, "DELETE",
+                             "/environment/" + std::to_string(environment["id"].get<int64_t>()));
        }},
   };
   // owner, complete_access, edit, comment, view, company member, other company
@@ -168,15 +168,14 @@ TEST_F(EnvironmentsTest, TheLastEnvironmentIsReplacedNotDeleted) {
   EXPECT_EQ(call(Person::owner, "GET", uuid_path(replaced.json()["environment"])).status, 200);
 }
 
-
 TEST_F(EnvironmentsTest, EditingChangesOnlyTheKeysSent) {
   const json environment = make_environment("public", "Antigo");
   run_sql(service_.data_dir(),
           "INSERT INTO work_folders (id, enterprise_id, parent_id, name, created_at, updated_at) "
-          "VALUES (501, " + std::to_string(company_id()) +
-              ", NULL, 'Raiz', 'x', 'x'), (502, " + std::to_string(company_id()) +
-              ", 501, 'Sub', 'x', 'x'), (503, " + std::to_string(other_company_id()) +
-              ", NULL, 'Alheia', 'x', 'x')");
+          "VALUES (501, " +
+              std::to_string(company_id()) + ", NULL, 'Raiz', 'x', 'x'), (502, " +
+              std::to_string(company_id()) + ", 501, 'Sub', 'x', 'x'), (503, " +
+              std::to_string(other_company_id()) + ", NULL, 'Alheia', 'x', 'x')");
   const std::string path = id_path(environment);
 
   auto renamed = call(Person::complete_access, "PUT", path,
@@ -194,9 +193,10 @@ TEST_F(EnvironmentsTest, EditingChangesOnlyTheKeysSent) {
   EXPECT_EQ(record["breadcrumb"], json::parse(R"([{"id":501,"name":"Raiz","type":"FOLDER"},
                                                   {"id":502,"name":"Sub","type":"FOLDER"}])"));
 
-  auto distribution = call(Person::complete_access, "PUT", path,
-                           {{"wp_distribution_type", "round_robin"},
-                            {"wp_selected_users", {as(Person::view).id, as(Person::company_member).id}}});
+  auto distribution =
+      call(Person::complete_access, "PUT", path,
+           {{"wp_distribution_type", "round_robin"},
+            {"wp_selected_users", {as(Person::view).id, as(Person::company_member).id}}});
   ASSERT_EQ(distribution.status, 200) << distribution.body;
   const json after = distribution.json()["environment"];
   EXPECT_EQ(after["name"], "Novo");  // untouched by the other form
@@ -213,8 +213,10 @@ TEST_F(EnvironmentsTest, EditingChangesOnlyTheKeysSent) {
   const std::vector<Case> cases = {
       {"a folder of another company", Person::owner, {{"folder_id", 503}}, 422},
       {"another company's id", Person::owner, {{"enterprise_id", other_company_id()}}, 422},
-      {"someone outside the environment", Person::owner,
-       {{"wp_selected_users", {as(Person::outsider).id}}}, 422},
+      {"someone outside the environment",
+       Person::owner,
+       {{"wp_selected_users", {as(Person::outsider).id}}},
+       422},
       {"not a list of people", Person::owner, {{"wp_selected_users", "todos"}}, 422},
       {"a blank name", Person::owner, {{"name", " "}}, 422},
       {"below complete_access", Person::edit, {{"name", "Meu"}}, 403},
@@ -245,8 +247,8 @@ TEST_F(EnvironmentsTest, ListsShowWhatEachPersonMaySee) {
   make_environment("public", "Vendas_2026");
   make_environment("private", "Diretoria");
   const auto names = [&](Person person, const std::string& query) {
-    auto listed = call(person, "GET", "/environment/user?enterprise_id=" +
-                                          std::to_string(company_id()) + query);
+    auto listed = call(person, "GET",
+                       "/environment/user?enterprise_id=" + std::to_string(company_id()) + query);
     EXPECT_EQ(listed.status, 200) << listed.body;
     std::vector<std::string> found;
     const json answer = listed.json();

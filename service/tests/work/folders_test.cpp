@@ -120,7 +120,7 @@ TEST_F(FoldersTest, DepthStopsAtTheFourthLevelAndFoldersNeverEnterThemselves) {
   const int64_t c = folder("c", b);
   const int64_t d = folder("d", c);
   const int64_t e = folder("e");
-  folder("f", e);
+  const int64_t f = folder("f", e);
   const int64_t g = folder("g");
   const int64_t foreign =
       create_folder(Person::outsider, "x", std::nullopt, other_company_id()).json()["folder"]["id"];
@@ -145,6 +145,8 @@ TEST_F(FoldersTest, DepthStopsAtTheFourthLevelAndFoldersNeverEnterThemselves) {
       {"move a folder into itself", [&] { return move_folder(Person::owner, a, id(a)); }, 422},
       {"move into another company's folder",
        [&] { return move_folder(Person::owner, a, id(foreign)); }, 422},
+      {"move a folder into its child", [&] { return move_folder(Person::owner, e, id(f)); }, 422},
+      {"move a leaf into itself", [&] { return move_folder(Person::owner, g, id(g)); }, 422},
       {"move a leaf below the fourth level", [&] { return move_folder(Person::owner, g, id(d)); },
        422},
       {"move without a target",
@@ -441,7 +443,8 @@ TEST_F(FoldersTest, TheSidebarShowsOnlyWhatTheCallerMaySee) {
   EXPECT_EQ(ids_of(page.json()["folder"]["environments"]), (std::vector<int64_t>{in_top}));
 
   // Each record is the one the environment list answers, field settings and escapes included.
-  environment_in(sub, "public", "Café \"aspas\" \\ 🚀");
+  environment_in(sub, "public", "Café 🚀");
+  environment_in(sub, "public", "a \"quoted\" \\ name");
   run_sql(service_.data_dir(),
           "INSERT INTO environment_field_visibility (environment_id, field, view_option, "
           "updated_at) VALUES (" +

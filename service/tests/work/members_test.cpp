@@ -10,8 +10,9 @@ using nlohmann::json;
 class MembersTest : public WorkFixture {
  protected:
   HttpResult set_role(Person by, const json& environment, int64_t user_id, const json& role) {
-    return call(by, "POST", "/permission-environment",
-                {{"environment_id", environment["id"]}, {"user_id", user_id}, {"permission", role}});
+    return call(
+        by, "POST", "/permission-environment",
+        {{"environment_id", environment["id"]}, {"user_id", user_id}, {"permission", role}});
   }
   HttpResult remove(Person by, const json& environment, int64_t user_id) {
     return call(by, "POST", "/permission-environment/delete",
@@ -51,7 +52,8 @@ TEST_F(MembersTest, TheListShowsEachMemberWithRoleAndAvatar) {
   std::vector<std::string> roles;
   for (const auto& entry : entries)
     roles.push_back(entry["role_environment"]);
-  EXPECT_EQ(roles, (std::vector<std::string>{"owner", "complete_access", "edit", "comment", "view"}));
+  EXPECT_EQ(roles,
+            (std::vector<std::string>{"owner", "complete_access", "edit", "comment", "view"}));
   const json& owner = entries[0]["user"];
   EXPECT_EQ(owner["id"], as(Person::owner).id);
   EXPECT_EQ(owner["email"], as(Person::owner).email);
@@ -129,8 +131,9 @@ TEST_F(MembersTest, ViewsAreEnabledOnceAndTheKanbanStays) {
   const json environment = make_environment("private");
   const std::string id = std::to_string(environment["id"].get<int64_t>());
   const auto enable = [&](Person person, const json& view) {
-    return call(person, "POST", "/view-pipeline-user",
-                {{"all_view_id", view}, {"user_id", as(person).id}, {"environment_id", environment["id"]}});
+    return call(
+        person, "POST", "/view-pipeline-user",
+        {{"all_view_id", view}, {"user_id", as(person).id}, {"environment_id", environment["id"]}});
   };
   const auto listed = [&] {
     std::vector<std::pair<int64_t, int64_t>> views;  // id, all_view_id
@@ -163,7 +166,8 @@ TEST_F(MembersTest, ViewsAreEnabledOnceAndTheKanbanStays) {
        call(Person::owner, "DELETE", "/view-pipeline-user/" + std::to_string(kanban)), 422},
       {"disabling from another company",
        call(Person::outsider, "DELETE",
-            "/view-pipeline-user/" + std::to_string(first.json()["viewPipeline"]["id"].get<int64_t>())),
+            "/view-pipeline-user/" +
+                std::to_string(first.json()["viewPipeline"]["id"].get<int64_t>())),
        404},
       {"disabling one that does not exist",
        call(Person::owner, "DELETE", "/view-pipeline-user/999999"), 404},
@@ -172,9 +176,9 @@ TEST_F(MembersTest, ViewsAreEnabledOnceAndTheKanbanStays) {
     EXPECT_EQ(c.result.status, c.status) << c.what << ": " << c.result.body;
   EXPECT_EQ(listed().size(), 2u);
 
-  const auto disabled =
-      call(Person::complete_access, "DELETE",
-           "/view-pipeline-user/" + std::to_string(first.json()["viewPipeline"]["id"].get<int64_t>()));
+  const auto disabled = call(
+      Person::complete_access, "DELETE",
+      "/view-pipeline-user/" + std::to_string(first.json()["viewPipeline"]["id"].get<int64_t>()));
   EXPECT_EQ(disabled.status, 200) << disabled.body;
   EXPECT_EQ(listed(), (std::vector<std::pair<int64_t, int64_t>>{{kanban, 1}}));
 }

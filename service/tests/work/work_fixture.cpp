@@ -94,10 +94,9 @@ json WorkFixture::make_environment(const std::string& visibility, const std::str
 }
 
 void WorkFixture::grant(int64_t environment_id, Person person, const std::string& role) {
-  auto granted = call(Person::owner, "POST", "/permission-environment",
-                      {{"environment_id", environment_id},
-                       {"user_id", as(person).id},
-                       {"permission", role}});
+  auto granted =
+      call(Person::owner, "POST", "/permission-environment",
+           {{"environment_id", environment_id}, {"user_id", as(person).id}, {"permission", role}});
   if (granted.status != 200)
     throw std::runtime_error("granting " + role + " failed: " + granted.body);
 }

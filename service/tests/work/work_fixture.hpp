@@ -16,10 +16,9 @@ namespace tovu::testing {
 // Who acts in the work area's tests: one person per environment role, a member of the company
 // with no role of their own, and a member of another company.
 enum class Person { owner, complete_access, edit, comment, view, company_member, outsider };
-inline constexpr std::array kEveryone = {Person::owner,   Person::complete_access,
-                                         Person::edit,    Person::comment,
-                                         Person::view,    Person::company_member,
-                                         Person::outsider};
+inline constexpr std::array kEveryone = {
+    Person::owner, Person::complete_access, Person::edit,    Person::comment,
+    Person::view,  Person::company_member,  Person::outsider};
 std::string person_name(Person person);
 
 class WorkFixture;
