@@ -121,7 +121,7 @@ export function EnvironmentFrame({
                       onSelect={() => {
                         dialogs.confirmDelete(environment);
                       }}
-                      className="flex cursor-pointer items-center gap-2 rounded-md px-2 py-1.5 text-sm text-red-600 outline-none data-[highlighted]:bg-zinc-100 dark:data-[highlighted]:bg-zinc-800"
+                      className="flex cursor-pointer items-center gap-2 rounded-md px-2 py-1.5 text-sm text-red-700 outline-none data-[highlighted]:bg-zinc-100 dark:data-[highlighted]:bg-zinc-800"
                     >
                       <Trash2 className="size-4" aria-hidden="true" />
                       {t('environment_frame_delete')}

@@ -85,11 +85,11 @@ export function NewSectionForm({ onCreate }: { readonly onCreate: (section: NewS
           />
         </div>
         {errorList.length > 0 && (
-          <ul id={`${id}-errors`} role="alert" className="space-y-0.5 text-xs text-red-600">
+          <div id={`${id}-errors`} role="alert" className="space-y-0.5 text-xs text-red-700">
             {errorList.map(([field, message]) => (
-              <li key={field}>{t(message)}</li>
+              <p key={field}>{t(message)}</p>
             ))}
-          </ul>
+          </div>
         )}
         <div className="flex justify-end gap-2">
           <Button variant="secondary" onClick={close}>

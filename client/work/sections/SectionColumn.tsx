@@ -166,7 +166,7 @@ export function EditableSectionColumn({
                   {t('sections_hide_column')}
                 </DropdownMenu.Item>
                 <DropdownMenu.Item
-                  className={`${MENU_ITEM} text-red-600`}
+                  className={`${MENU_ITEM} text-red-700`}
                   onSelect={() => {
                     actions.askDelete(section);
                   }}

@@ -19,6 +19,7 @@ import { Button } from '../../core/ui/Button';
 import { CentredSpinner } from '../../core/ui/Spinner';
 import { ConfirmDialog } from '../environments/ConfirmDialog';
 import { NewSectionForm } from './NewSectionForm';
+import { sectionAnnouncements } from './section-drag-announcements';
 import { EditableSectionColumn, ReadOnlySectionColumn, type SectionActions } from './SectionColumn';
 import { boardSections } from './section-order';
 import type { Pipeline } from './section-types';
@@ -115,7 +116,15 @@ export function SectionsBoard({ environmentId, companyId, editable, service }: S
       className="h-full overflow-x-auto overflow-y-hidden p-4"
     >
       {editable ? (
-        <DndContext sensors={sensors} collisionDetection={closestCenter} onDragEnd={onDragEnd}>
+        <DndContext
+          sensors={sensors}
+          collisionDetection={closestCenter}
+          onDragEnd={onDragEnd}
+          accessibility={{
+            announcements: sectionAnnouncements(shown, t),
+            screenReaderInstructions: { draggable: t('sections_drag_instructions') },
+          }}
+        >
           <SortableContext items={ids} strategy={horizontalListSortingStrategy}>
             {columns}
           </SortableContext>
