@@ -257,25 +257,32 @@ TEST_F(InstancesTest, LosingAnEnvironmentEndsItsSubscriptionsOnEveryInstance) {
       dona.token);
   ASSERT_EQ(created.status, 201) << created.body;
   const int64_t environment_id = created.json()["environment"]["id"];
+  const std::string channel = "private-enterprise." + std::to_string(company_id) + ".environment." +
+                              std::to_string(environment_id);
+  const auto signed_for = [](int64_t user) { return Json{{"user_id", std::to_string(user)}}; };
+  const auto listen = [&](RealtimeClient& client, int64_t user) {
+    client.subscribe(channel, secret_, signed_for(user));
+    client.subscribe("private-user." + std::to_string(user), secret_, signed_for(user));
+  };
+
+  // Dona watches on B. The grant's own event reaches B through Redis after the request answers:
+  // Bia and Caio start listening only once Dona has it, so it is not taken for later news.
+  RealtimeClient dona_b(b_->base_url());
+  listen(dona_b, dona.id);
   ASSERT_EQ(
       on_a.post("/permission-environment",
                 {{"environment_id", environment_id}, {"user_id", bia.id}, {"permission", "view"}},
                 dona.token)
           .status,
       200);
+  ASSERT_TRUE(dona_b.next("environment.permission.updated", 20s, channel));
 
   // Bia (explicit) and Caio (a company member of a public environment) listen on B, each
-  // signed for themselves as /broadcasting/auth signs; Dona watches on B too.
-  const std::string channel = "private-enterprise." + std::to_string(company_id) + ".environment." +
-                              std::to_string(environment_id);
-  const auto signed_for = [](int64_t user) { return Json{{"user_id", std::to_string(user)}}; };
+  // signed for themselves as /broadcasting/auth signs.
   RealtimeClient bia_b(b_->base_url());
   RealtimeClient caio_b(b_->base_url());
-  RealtimeClient dona_b(b_->base_url());
-  for (auto [client, user] : {std::pair{&bia_b, bia.id}, {&caio_b, caio.id}, {&dona_b, dona.id}}) {
-    client->subscribe(channel, secret_, signed_for(user));
-    client->subscribe("private-user." + std::to_string(user), secret_, signed_for(user));
-  }
+  listen(bia_b, bia.id);
+  listen(caio_b, caio.id);
 
   // Made private on A: Caio alone hears that he is out.
   ASSERT_EQ(on_a.post("/environment/update-permission",
