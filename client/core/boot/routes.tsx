@@ -1,4 +1,5 @@
 import { Navigate, type RouteObject } from 'react-router';
+import { EnvironmentDialogsProvider } from '../../work/environments/EnvironmentDialogsProvider';
 import { EnterpriseRouteGuard } from '../enterprise/EnterpriseRouteGuard';
 import { OwnerOnly } from '../session/guards/OwnerOnly';
 import { RequireAuth } from '../session/guards/RequireAuth';
@@ -169,7 +170,10 @@ export const appRoutes: RouteObject[] = [
                 children: [{ path: '/onboarding/enterprise', element: screen(NoCompanyPage) }],
               },
               {
-                element: screen(SidebarLayout),
+                // The environment dialogs serve the sidebar and the company's screens alike.
+                element: (
+                  <EnvironmentDialogsProvider>{screen(SidebarLayout)}</EnvironmentDialogsProvider>
+                ),
                 children: [
                   {
                     path: '/c/:enterprise_id',
