@@ -94,6 +94,12 @@ export function NewEnvironmentForm({
         {
           createEnvironment: environmentService.create,
           createSection: sectionService.create,
+          moveSection: (id, index, environmentId) =>
+            sectionService.move(id, {
+              sort: index,
+              enterprise_id: enterprise.id,
+              environment_id: environmentId,
+            }),
           enableView: viewService.enable,
         },
       );

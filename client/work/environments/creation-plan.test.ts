@@ -9,6 +9,8 @@ import {
   DEFAULT_ENVIRONMENT_COLOR,
   environmentBody,
   sectionBodies,
+  orderRepairs,
+  type CreatedSection,
   type CreationContext,
   type EnvironmentDraft,
 } from './creation-plan';
@@ -93,7 +95,9 @@ describe('the starting sections sent', () => {
 });
 
 /** Services that record calls and answer when the test says. */
-function recordingServices(options: { failEnvironment?: boolean; failSection?: string } = {}) {
+function recordingServices(
+  options: { failEnvironment?: boolean; failSection?: string; filedAs?: readonly number[] } = {},
+) {
   const log: string[] = [];
   const sectionAnswers: (() => void)[] = [];
   const services = {
@@ -105,13 +109,17 @@ function recordingServices(options: { failEnvironment?: boolean; failSection?: s
     },
     createSection: (body: CreatePipelineBody) => {
       log.push(`section ${body.name}`);
-      return new Promise<void>((resolve, reject) => {
+      const index = draft.sections.findIndex((section) => section.name === body.name);
+      return new Promise<CreatedSection>((resolve, reject) => {
         sectionAnswers.push(() => {
-          log.push(`section ${body.name} answered`);
           if (body.name === options.failSection) reject(new Error('no'));
-          else resolve();
+          else resolve({ id: 100 + index, sort: options.filedAs?.[index] ?? index });
         });
       });
+    },
+    moveSection: (id: number, index: number, environmentId: number) => {
+      log.push(`move ${String(id)} to ${String(index)} in ${String(environmentId)}`);
+      return Promise.resolve();
     },
     enableView: (environmentId: number, allViewId: number, userId: number) => {
       log.push(`view ${String(allViewId)} on ${String(environmentId)} for ${String(userId)}`);
@@ -130,25 +138,38 @@ function recordingServices(options: { failEnvironment?: boolean; failSection?: s
 
 describe('creating an environment', () => {
   it.each([
-    { what: 'every request succeeds', failSection: undefined, complete: true },
-    { what: 'a section is refused', failSection: 'Em andamento', complete: false },
-  ])('sends every section at once, then the kanban: $what', async ({ failSection, complete }) => {
-    const { services, log, answerSections } = recordingServices(
-      failSection === undefined ? {} : { failSection },
-    );
-    const created = createEnvironmentWithSections(draft, context, services);
-    await answerSections();
-    const result = await created;
-    expect(result.environment.uuid).toBe('abc');
-    expect(result.complete).toBe(complete);
-    expect(log.slice(0, 4)).toEqual([
-      'environment Marketing',
-      'section Pendente',
-      'section Em andamento',
-      'section Concluído',
-    ]);
-    expect(log.at(-1)).toBe('view 1 on 55 for 7');
-  });
+    { what: 'every request succeeds', options: {}, moves: [], complete: true },
+    {
+      what: 'a section is refused',
+      options: { failSection: 'Em andamento' },
+      moves: [],
+      complete: false,
+    },
+    {
+      what: 'the service filed them out of order',
+      options: { filedAs: [1, 2, 0] },
+      moves: ['move 100 to 0 in 55', 'move 101 to 1 in 55', 'move 102 to 2 in 55'],
+      complete: true,
+    },
+  ])(
+    'sends every section at once, then the kanban: $what',
+    async ({ options, moves, complete }) => {
+      const { services, log, answerSections } = recordingServices(options);
+      const created = createEnvironmentWithSections(draft, context, services);
+      await answerSections();
+      const result = await created;
+      expect(result.environment.uuid).toBe('abc');
+      expect(result.complete).toBe(complete);
+      expect(log).toEqual([
+        'environment Marketing',
+        'section Pendente',
+        'section Em andamento',
+        'section Concluído',
+        ...moves,
+        'view 1 on 55 for 7',
+      ]);
+    },
+  );
 
   it('stops when the environment is refused', async () => {
     const { services, log } = recordingServices({ failEnvironment: true });
@@ -156,5 +177,52 @@ describe('creating an environment', () => {
       'refused',
     );
     expect(log).toEqual(['environment Marketing']);
+  });
+});
+
+describe('putting sections created at once back in order', () => {
+  it.each([
+    {
+      filed: [
+        [7, 0],
+        [8, 1],
+        [9, 2],
+      ],
+      moves: [],
+    },
+    {
+      filed: [
+        [7, 3],
+        [8, 4],
+        [9, 5],
+      ],
+      moves: [],
+    },
+    {
+      filed: [
+        [7, 1],
+        [8, 0],
+      ],
+      moves: [
+        [7, 0],
+        [8, 1],
+      ],
+    },
+    {
+      filed: [
+        [7, 2],
+        [8, 0],
+        [9, 1],
+      ],
+      moves: [
+        [7, 0],
+        [8, 1],
+        [9, 2],
+      ],
+    },
+    { filed: [], moves: [] },
+  ])('filed as $filed', ({ filed, moves }) => {
+    const created = filed.map(([id, sort]) => ({ id: id ?? 0, sort: sort ?? 0 }));
+    expect(orderRepairs(created).map(({ id, index }) => [id, index])).toEqual(moves);
   });
 });

@@ -86,14 +86,32 @@ export function sectionBodies(
     }));
 }
 
+/** A section as its creation answers it: its id and where the service filed it. */
+export interface CreatedSection {
+  readonly id: number;
+  readonly sort: number;
+}
+
 export interface CreationServices {
   readonly createEnvironment: (body: CreateEnvironmentBody) => Promise<Environment | null>;
-  readonly createSection: (body: CreatePipelineBody) => Promise<unknown>;
+  readonly createSection: (body: CreatePipelineBody) => Promise<CreatedSection | null>;
+  /** Moves a section to an index of its environment's sections. */
+  readonly moveSection: (id: number, index: number, environmentId: number) => Promise<unknown>;
   readonly enableView: (
     environmentId: number,
     allViewId: number,
     userId: number,
   ) => Promise<unknown>;
+}
+
+/**
+ * The moves that put sections created at once back in the dialog's order: the service files each
+ * as it arrives, so the answers may come back in another order. Empty when they did not.
+ */
+export function orderRepairs(created: readonly CreatedSection[]): { id: number; index: number }[] {
+  const filed = [...created].sort((a, b) => a.sort - b.sort);
+  if (filed.every((section, index) => section.id === created[index]?.id)) return [];
+  return created.map((section, index) => ({ id: section.id, index }));
 }
 
 export interface CreationResult {
@@ -103,8 +121,8 @@ export interface CreationResult {
 }
 
 /**
- * Creates the environment, then all its sections at once, then enables the kanban for the
- * creator. Throws when the environment itself is not created; later failures leave it in place
+ * Creates the environment, then all its sections at once (put back in order when the service
+ * filed them in another), then enables the kanban for the creator. Throws when the environment itself is not created; later failures leave it in place
  * and are reported through `complete`.
  */
 export async function createEnvironmentWithSections(
@@ -119,9 +137,19 @@ export async function createEnvironmentWithSections(
       services.createSection(body),
     ),
   );
+  const created = sections.flatMap((result) =>
+    result.status === 'fulfilled' && result.value ? [result.value] : [],
+  );
+  // One move at a time: each renumbers the sections the next one counts on.
+  const moves: PromiseSettledResult<unknown>[] = [];
+  for (const { id, index } of orderRepairs(created)) {
+    moves.push(...(await Promise.allSettled([services.moveSection(id, index, environment.id)])));
+  }
   const view = await Promise.allSettled([
     services.enableView(environment.id, VIEW_IDS.kanban, context.userId),
   ]);
-  const complete = [...sections, ...view].every((result) => result.status === 'fulfilled');
+  const complete = [...sections, ...moves, ...view].every(
+    (result) => result.status === 'fulfilled',
+  );
   return { environment, complete };
 }
