@@ -1,6 +1,6 @@
 import { EmojiPicker } from 'frimousse';
 import { useTranslation } from 'react-i18next';
-import { bundledEmojiData } from '../folders/emoji-data';
+import { bundledEmojiData, gridPosition } from '../folders/emoji-data';
 
 export interface EmojiPanelProps {
   readonly onEmoji: (emoji: string) => void;
@@ -43,9 +43,10 @@ export function EmojiPanel({ onEmoji }: EmojiPanelProps) {
                 {category.label}
               </div>
             ),
+            Row: ({ children, ...props }) => <div {...gridPosition(props)}>{children}</div>,
             Emoji: ({ emoji, ...props }) => (
               <button
-                {...props}
+                {...gridPosition(props)}
                 className="flex size-8 items-center justify-center rounded-md text-lg data-[active]:bg-zinc-200 dark:data-[active]:bg-zinc-700"
               >
                 {emoji.emoji}

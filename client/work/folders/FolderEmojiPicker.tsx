@@ -1,6 +1,6 @@
 import { EmojiPicker } from 'frimousse';
 import { useTranslation } from 'react-i18next';
-import { bundledEmojiData } from './emoji-data';
+import { bundledEmojiData, gridPosition } from './emoji-data';
 
 export interface FolderEmojiPickerProps {
   readonly onPick: (emoji: string) => void;
@@ -44,14 +44,14 @@ export function FolderEmojiPicker({ onPick }: FolderEmojiPickerProps) {
               </div>
             ),
             Row: ({ children, ...props }) => (
-              <div className="scroll-my-1.5 px-1.5" {...props}>
+              <div className="scroll-my-1.5 px-1.5" {...gridPosition(props)}>
                 {children}
               </div>
             ),
             Emoji: ({ emoji, ...props }) => (
               <button
                 className="flex size-8 items-center justify-center rounded-md text-lg data-[active]:bg-zinc-100 dark:data-[active]:bg-zinc-800"
-                {...props}
+                {...gridPosition(props)}
               >
                 {emoji.emoji}
               </button>

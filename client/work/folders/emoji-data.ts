@@ -97,3 +97,16 @@ export const bundledEmojiData: Resolver = async (locale) => {
   ]);
   return toPickerData('en', emojis.default, messages.default);
 };
+
+/**
+ * The picker numbers its grid's rows and columns from 0, where ARIA counts from 1; screen
+ * readers and the accessibility check read these, so they are shifted by one.
+ */
+export function gridPosition<T extends object>(props: T): T {
+  const shifted = { ...props } as Record<string, unknown>;
+  for (const key of ['aria-rowindex', 'aria-colindex']) {
+    const value = shifted[key];
+    if (typeof value === 'number') shifted[key] = value + 1;
+  }
+  return shifted as T;
+}
