@@ -97,7 +97,8 @@ test.describe('the environment dialogs', () => {
     });
 
     // Renamed and moved to the root from the sidebar's menu.
-    await page.getByRole('treeitem', { name: 'Projetos' }).click();
+    // The open environment's folder shows open already.
+    await expect(page.getByRole('treeitem', { name: 'Lançamentos' })).toBeVisible();
     await page.getByRole('button', { name: 'Ações do ambiente Lançamentos' }).click();
     await page.getByRole('menuitem', { name: 'Editar' }).click();
     const edit = page.getByRole('dialog', { name: 'Editar ambiente' });
