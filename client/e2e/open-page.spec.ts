@@ -113,6 +113,8 @@ test.describe('the link opener page in a browser', () => {
     await desktopApp(page, false);
     await page.clock.install();
     await page.goto('/open?to=%2F%2Fevil.example%2Fx');
+    // The page's wait starts once its lazily loaded screen is up; time runs on from there.
+    await expect(page.getByTestId('open-page')).toHaveAttribute('data-phase', 'trying');
     await page.clock.runFor(1_500);
     await page.getByRole('button', { name: 'Continuar no navegador' }).click();
     // Time runs again for the start's own work (the session check leads to the sign-in screen).
