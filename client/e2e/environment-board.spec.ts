@@ -148,6 +148,14 @@ test.describe('an environment’s board of sections', () => {
     await expect
       .poll(() => storedOrder(request, owner, environment))
       .toEqual(['Oculta', 'Fazendo', 'Backlog']);
+
+    // A rename from the settings sheet shows in the frame at once.
+    await page.getByRole('button', { name: 'Configurações', exact: true }).click();
+    const sheet = page.getByRole('dialog', { name: 'Configurações do ambiente' });
+    await sheet.getByRole('textbox', { name: 'Nome do ambiente' }).fill('Roadmap 2027');
+    await sheet.getByRole('button', { name: 'Salvar', exact: true }).click();
+    await expect(page.getByText('Nome atualizado com sucesso!')).toBeVisible();
+    await expect(page.getByRole('heading', { level: 1, name: 'Roadmap 2027' })).toBeVisible();
   });
 
   test('an address of an environment that is not there goes home with the notice', async ({
