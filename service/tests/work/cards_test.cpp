@@ -401,6 +401,24 @@ TEST_F(CardsTest, AccessToItemRoutes) {
          return f.call(p, "PUT", "/card/" + id_of(item_in(f, e).second) + "/visibility",
                        {{"restricted", false}});
        }},
+      {"read with relations",
+       [&](WorkFixture& f, Person p, const json& e) {
+         return f.call(p, "GET", "/card/get-with-relatition/" + id_of(item_in(f, e).second));
+       }},
+      {"counters",
+       [&](WorkFixture& f, Person p, const json& e) {
+         return f.call(p, "GET", "/card/count-data?card_id=" + id_of(item_in(f, e).second));
+       }},
+      {"priority",
+       [&](WorkFixture& f, Person p, const json& e) {
+         return f.call(p, "PUT", "/card/priority",
+                       {{"card_id", item_in(f, e).second["id"]}, {"priority", "low"}});
+       }},
+      {"dates",
+       [&](WorkFixture& f, Person p, const json& e) {
+         return f.call(p, "PUT", "/card/" + id_of(item_in(f, e).second) + "/subtask/update-dates",
+                       {{"due_date", "2025-01-02 00:00:00"}});
+       }},
       {"delete",
        [&](WorkFixture& f, Person p, const json& e) {
          return f.call(p, "DELETE", "/card/" + id_of(item_in(f, e).second));
@@ -417,6 +435,10 @@ TEST_F(CardsTest, AccessToItemRoutes) {
           {"update", "private", {200, 200, 200, 403, 403, 403, 404}},
           {"visibility", "private", {200, 200, 403, 403, 403, 403, 404}},
           {"delete", "private", {200, 200, 200, 403, 403, 403, 404}},
+          {"read with relations", "private", {200, 200, 200, 200, 200, 403, 404}},
+          {"counters", "private", {200, 200, 200, 200, 200, 403, 404}},
+          {"priority", "private", {200, 200, 200, 403, 403, 403, 404}},
+          {"dates", "public", {200, 200, 200, 403, 403, 200, 404}},
       },
       operations);
 }
