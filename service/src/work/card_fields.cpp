@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "http/http_error.hpp"
+#include "work/card_record.hpp"
 #include "work/environment_access.hpp"
 #include "work/work_dates.hpp"
 
@@ -146,6 +148,13 @@ int64_t edge_position(db::Connection& db, int64_t pipeline_id, bool top) {
   if (!row || row->is_null("first"))
     return kGap;
   return top ? row->integer("first") - kGap : row->integer("last") + kGap;
+}
+
+nlohmann::json record_for(db::Connection& db, int64_t viewer, int64_t card_id) {
+  auto record = card_record(db, viewer, card_id);
+  if (!record)
+    throw http::HttpError(404, "Tarefa não encontrada.");
+  return *record;
 }
 
 bool holds_role(db::Connection& db, int64_t user_id, int64_t environment_id) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "db/database.hpp"
 #include "http/body_fields.hpp"
 
@@ -32,6 +34,9 @@ bool section_in_environment(db::Connection& db, int64_t pipeline_id, int64_t env
 
 // Where a new placement goes in a section: before the first, or after the last.
 int64_t edge_position(db::Connection& db, int64_t pipeline_id, bool top);
+
+// The item's record as `viewer` reads it; HttpError 404 when it is gone.
+nlohmann::json record_for(db::Connection& db, int64_t viewer, int64_t card_id);
 
 // Whether `user_id` holds a role in the live environment `environment_id`.
 bool holds_role(db::Connection& db, int64_t user_id, int64_t environment_id);

@@ -53,13 +53,6 @@ std::string like_pattern(const std::string& search) {
   return pattern + '%';
 }
 
-json record_for(db::Connection& db, int64_t viewer, int64_t card_id) {
-  auto record = card_record(db, viewer, card_id);
-  if (!record)
-    throw HttpError(404, kCardNotFound);
-  return *record;
-}
-
 // The detailed values of an item, as the detail panel edits them.
 json content_inputs(db::Connection& db, int64_t viewer, int64_t card_id) {
   std::vector<db::Value> params;

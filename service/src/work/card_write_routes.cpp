@@ -95,13 +95,6 @@ db::Row current_row(db::Connection& db, int64_t card_id) {
   return *row;
 }
 
-json record_for(db::Connection& db, int64_t viewer, int64_t card_id) {
-  auto record = card_record(db, viewer, card_id);
-  if (!record)
-    throw HttpError(404, kCardNotFound);
-  return *record;
-}
-
 void publish_entries(AppContext& context, int64_t card_id, const std::vector<json>& entries,
                      const std::string& socket) {
   for (const auto& entry : entries)
