@@ -184,7 +184,7 @@ TEST_F(UploadsTest, UploadsNeverAttachedArePurged) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(query_number(service_.data_dir(), "SELECT COUNT(*) FROM uploads"), 0);
   EXPECT_EQ(stored(), 1u) << "the attached file stays, the unattached one goes";
-  EXPECT_EQ(value_of(card_, field_)["files"].size(), 1u);
+  EXPECT_EQ(query_number(service_.data_dir(), "SELECT COUNT(*) FROM content_input_files"), 1);
 }
 
 TEST_F(UploadsTest, HostileAttachBodiesAreRefused) {
