@@ -26,32 +26,36 @@ class FieldFixture : public WorkFixture {
     return created.json()["pipeline"];
   }
 
-  nlohmann::json add_card(const nlohmann::json& environment, const std::string& title,
-                          Person person = Person::owner) {
-    auto section = call(Person::owner, "GET", "/pipeline/" + id_text(environment)).json();
-    nlohmann::json pipeline =
-        section["pipelines"].empty() ? add_section(environment) : section["pipelines"][0];
-    auto created = call(person, "POST", "/card",
-                        {{"title", title},
-                         {"description", ""},
-                         {"environment_id", environment["id"]},
-                         {"pipeline_id", pipeline["id"]},
-                         {"parent_card_id", nullptr},
-                         {"checklist", 0},
-                         {"top", false},
-                         {"responsables", nlohmann::json::array()},
-                         {"due_date", nullptr}});
-    if (created.status != 201 && created.status != 200)
-      throw std::runtime_error("item creation failed: " + created.body);
-    return created.json()["card"];
+  // An item in the environment's first section, written straight to the database: these tests
+  // are about its fields, not about how items are made.
+  nlohmann::json add_card(const nlohmann::json& environment, const std::string& title) {
+    auto sections = call(Person::owner, "GET", "/pipeline/" + id_text(environment)).json();
+    const nlohmann::json pipeline =
+        sections["pipelines"].empty() ? add_section(environment) : sections["pipelines"][0];
+    const std::string uuid = "card-" + std::to_string(++cards_made_) + "-" + id_text(environment);
+    const std::string now = "'2026-01-01T00:00:00.000000Z'";
+    std::string quoted_title;
+    for (char c : title)
+      quoted_title += c == '\'' ? std::string("''") : std::string(1, c);
+    run_sql(service_.data_dir(),
+            "INSERT INTO cards (uuid, enterprise_id, user_id, title, status_changed_at, "
+            "created_at, updated_at) VALUES ('" +
+                uuid + "', " + environment["enterprise_id"].dump() + ", " +
+                std::to_string(as(Person::owner).id) + ", '" + quoted_title + "', " + now + ", " +
+                now + ", " + now + ")");
+    const std::string id =
+        sql_value(service_.data_dir(), "SELECT id FROM cards WHERE uuid = '" + uuid + "'").value();
+    run_sql(service_.data_dir(),
+            "INSERT INTO card_pivots (card_id, environment_id, pipeline_id, sort_card, "
+            "default_environment, created_at, updated_at) VALUES (" +
+                id + ", " + id_text(environment) + ", " + id_text(pipeline) + ", " +
+                std::to_string(cards_made_) + ", 1, " + now + ", " + now + ")");
+    return {{"id", std::stoll(id)}, {"uuid", uuid}, {"title", title}};
   }
 
-  // Restricts an item to the people with "complete_access" (and the listed ones).
+  // Restricts an item to the people with "complete_access" in its environments.
   void restrict(const nlohmann::json& card) {
-    auto changed = call(Person::owner, "PUT", "/card/" + id_text(card) + "/visibility",
-                        {{"restricted", true}, {"allowed_user_ids", nlohmann::json::array()}});
-    if (changed.status != 200)
-      throw std::runtime_error("restricting failed: " + changed.body);
+    run_sql(service_.data_dir(), "UPDATE cards SET restricted = 1 WHERE id = " + id_text(card));
   }
 
   HttpResult create_field(Person person, const nlohmann::json& environment,
@@ -93,11 +97,15 @@ class FieldFixture : public WorkFixture {
                           Person person = Person::owner) {
     auto read = call(person, "GET", "/inputs/find-by-card-id/" + id_text(card));
     EXPECT_EQ(read.status, 200) << read.body;
-    for (const auto& value : read.json()["content"])
+    const nlohmann::json body = read.json();
+    for (const auto& value : body["content"])
       if (value["input_card_id"] == field["id"])
         return value;
     return nullptr;
   }
+
+ private:
+  int cards_made_ = 0;
 };
 
 }  // namespace tovu::testing

@@ -501,7 +501,8 @@ TEST_F(FieldsTest, RelationPickersListOnlyVisibleItemsAndEscapeTheSearch) {
                  (test.search == "100%" ? std::string("100%25") : test.search) + "&page=1");
     ASSERT_EQ(found.status, 200) << found.body;
     std::vector<std::string> titles;
-    for (const auto& item : found.json()["data"]) {
+    const json found_body = found.json();
+    for (const auto& item : found_body["data"]) {
       titles.push_back(item["title"]);
       EXPECT_TRUE(item.contains("uuid"));
     }
@@ -515,7 +516,8 @@ TEST_F(FieldsTest, RelationPickersListOnlyVisibleItemsAndEscapeTheSearch) {
                           (test.search == "100%" ? std::string("100%25") : test.search));
     ASSERT_EQ(light.status, 200) << light.body;
     std::vector<std::string> light_titles;
-    for (const auto& section : light.json()["environment"]["pipelines"])
+    const json light_body = light.json();
+    for (const auto& section : light_body["environment"]["pipelines"])
       for (const auto& item : section["cards_paginated"]["data"])
         light_titles.push_back(item["title"]);
     std::sort(light_titles.begin(), light_titles.end());

@@ -93,9 +93,9 @@ TEST_F(UploadsTest, ATokenServesItsUploaderOnceAndTheSizeIsMeasured) {
 
   // An expired token is refused like a spent one.
   const std::string late = token_of(Person::edit, "tarde.pdf", "x");
-  run_sql(service_.data_dir(), "UPDATE uploads SET expires_at = '" +
-                                   sql_time_ago(std::chrono::minutes(1)) +
-                                   "' WHERE used_at IS NULL");
+  run_sql(service_.data_dir(),
+          "UPDATE uploads SET expires_at = " + sql_time_ago(std::chrono::minutes(1)) +
+              " WHERE used_at IS NULL");
   EXPECT_EQ(attach(Person::edit, late).status, 422);
 }
 
@@ -168,7 +168,7 @@ TEST_F(UploadsTest, UploadsNeverAttachedArePurged) {
   token_of(Person::edit, "some.png", "s");
   ASSERT_EQ(attach(Person::edit, kept).status, 201);
   run_sql(service_.data_dir(),
-          "UPDATE uploads SET expires_at = '" + sql_time_ago(std::chrono::minutes(1)) + "'");
+          "UPDATE uploads SET expires_at = " + sql_time_ago(std::chrono::minutes(1)));
   const auto stored = [this] {
     size_t count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(service_.data_dir() / "uploads"))
