@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "field_fixture.hpp"
+#include "realtime_client.hpp"
 
 namespace tovu::testing {
 namespace {
@@ -580,6 +581,58 @@ TEST_F(FieldsTest, HostileBodiesAreRefusedAndStoredTextStaysText) {
   EXPECT_EQ(named["name"], "x'); DROP TABLE input_cards; --");
   EXPECT_EQ(call(Person::owner, "GET", "/inputs/" + id_text(environment)).json()["inputs"].size(),
             2u);
+}
+
+// Definitions and values changed by one person reach the others on the environment's channel,
+// never the requester's own socket.
+TEST_F(FieldsTest, ChangesReachTheEnvironmentChannel) {
+  const json environment = make_environment("private");
+  const json card = add_card(environment, "Contrato");
+  const std::string channel =
+      "private-enterprise." + std::to_string(company_id()) + ".environment." + id_text(environment);
+  const std::string secret = realtime_secret(service_.data_dir());
+  RealtimeClient member(service_.base_url());
+  RealtimeClient requester(service_.base_url());
+  member.subscribe(channel, secret);
+  requester.subscribe(channel, secret);
+  const auto from_requester = [&](const std::string& method, const std::string& path,
+                                  const json& body) {
+    auto result = api_.call(method, path, body, as(Person::owner).token,
+                            {"X-Socket-ID: " + requester.socket_id()});
+    EXPECT_LT(result.status, 300) << path << ": " << result.body;
+    return result.json();
+  };
+
+  const json field = from_requester(
+      "POST", "/environment/input",
+      {{"name", "Valor"}, {"type", "number"}, {"environment_id", environment["id"]}})["input"];
+  auto created = member.next("input-card.created", std::chrono::seconds(20), channel);
+  ASSERT_TRUE(created.has_value());
+  EXPECT_EQ((*created)["data"]["input_card"]["name"], "Valor");
+  EXPECT_EQ((*created)["data"]["environment_id"], environment["id"]);
+
+  from_requester("PUT", "/environment/input/" + id_text(field), {{"name", "Preço"}});
+  auto renamed = member.next("input-card.updated", std::chrono::seconds(20), channel);
+  ASSERT_TRUE(renamed.has_value());
+  EXPECT_EQ((*renamed)["data"]["input_card"]["name"], "Preço");
+
+  from_requester("PUT", "/inputs/add-content",
+                 {{"card_id", card["id"]}, {"input_card_id", field["id"]}, {"content", "10"}});
+  auto updated = member.next("card.updated", std::chrono::seconds(20), channel);
+  ASSERT_TRUE(updated.has_value());
+  EXPECT_EQ((*updated)["data"]["card"]["id"], card["id"]);
+  auto entry = member.next("card.history_appended", std::chrono::seconds(20), channel);
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_EQ((*entry)["data"]["entry"]["field_label"], "Preço");
+  EXPECT_EQ((*entry)["data"]["entry"]["new_value"], "10");
+
+  from_requester("DELETE", "/environment/input/" + id_text(field), nullptr);
+  auto deleted = member.next("input-card.deleted", std::chrono::seconds(20), channel);
+  ASSERT_TRUE(deleted.has_value());
+  EXPECT_EQ((*deleted)["data"]["input_card"]["id"], field["id"]);
+  for (const char* event : {"input-card.created", "input-card.updated", "card.updated",
+                            "card.history_appended", "input-card.deleted"})
+    EXPECT_FALSE(requester.next(event, std::chrono::milliseconds(0), channel)) << event;
 }
 
 }  // namespace
