@@ -35,6 +35,7 @@
 #include "realtime/secret_file.hpp"
 #include "redis/client.hpp"
 #include "settings.hpp"
+#include "work/upload_routes.hpp"
 #include "work/work_migrations.hpp"
 #include "work/work_routes.hpp"
 
@@ -64,7 +65,8 @@ files::FileStore release_packages(const Settings& settings) {
 }
 
 http::Router build_router(const Settings& settings, AppContext& context,
-                          realtime::RealtimeServer& realtime) {
+                          realtime::RealtimeServer& realtime,
+                          std::shared_ptr<const work::UploadStorage> uploads) {
   http::Router router;
   realtime.register_routes(router);
   realtime::register_broadcasting_auth(router, context, realtime);
@@ -78,7 +80,7 @@ http::Router build_router(const Settings& settings, AppContext& context,
   core::register_presence_routes(router, context);
   core::register_user_preference_routes(router, context);
   core::register_release_routes(router, context, release_packages(settings));
-  work::register_work_routes(router, context);
+  work::register_work_routes(router, context, std::move(uploads));
   return router;
 }
 
@@ -227,7 +229,8 @@ int run_service(int argc, const char* const argv[]) {
     options.web_root = settings.web_root;
     options.allowed_origins = settings.allowed_origins;
     options.upgrades.push_back(realtime.websocket_route());
-    http::Server server(options, build_router(settings, context, realtime));
+    const auto uploads = work::UploadStorage::in(settings.data_dir);
+    http::Server server(options, build_router(settings, context, realtime, uploads));
     const std::string address =
         "http://" + settings.listen_host + ":" + std::to_string(server.port());
     if (context.public_url.empty())
@@ -259,7 +262,23 @@ int run_service(int argc, const char* const argv[]) {
         }
       }
     });
+    // Files uploaded and never attached go once their token expires.
+    std::jthread upload_purger([&context, &uploads](std::stop_token stop) {
+      std::mutex mutex;
+      std::condition_variable_any wake;
+      while (!stop.stop_requested()) {
+        try {
+          if (const int removed = work::purge_unattached_uploads(context.db(), *uploads))
+            spdlog::info("{} unattached uploads removed", removed);
+        } catch (const std::exception& error) {
+          spdlog::warn("upload purge failed: {}", error.what());
+        }
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, stop, std::chrono::hours(1), [] { return false; });
+      }
+    });
     server.run();
+    upload_purger.request_stop();
     presence_sweeper.request_stop();
     spdlog::info("stopped");
     return 0;

@@ -3,17 +3,21 @@
 #include "work/card_routes.hpp"
 #include "work/environment_routes.hpp"
 #include "work/favorite_routes.hpp"
+#include "work/field_routes.hpp"
+#include "work/field_value_routes.hpp"
 #include "work/field_visibility_routes.hpp"
 #include "work/folder_routes.hpp"
 #include "work/label_routes.hpp"
 #include "work/member_routes.hpp"
 #include "work/section_routes.hpp"
 #include "work/sidebar_routes.hpp"
+#include "work/upload_routes.hpp"
 #include "work/view_routes.hpp"
 
 namespace tovu::work {
 
-void register_work_routes(http::Router& router, AppContext& context) {
+void register_work_routes(http::Router& router, AppContext& context,
+                          std::shared_ptr<const UploadStorage> uploads) {
   register_environment_routes(router, context);
   register_member_routes(router, context);
   register_view_routes(router, context);
@@ -25,6 +29,9 @@ void register_work_routes(http::Router& router, AppContext& context) {
   register_favorite_routes(router, context);
   register_card_routes(router, context);
   register_card_write_routes(router, context);
+  register_field_routes(router, context, uploads);
+  register_field_value_routes(router, context, uploads);
+  register_upload_routes(router, context, uploads);
 }
 
 }  // namespace tovu::work
