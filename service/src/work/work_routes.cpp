@@ -1,5 +1,12 @@
 #include "work/work_routes.hpp"
 
+#include "work/assignee_routes.hpp"
+#include "work/bulk_routes.hpp"
+#include "work/card_label_routes.hpp"
+#include "work/card_move_routes.hpp"
+#include "work/card_order_routes.hpp"
+#include "work/card_status_routes.hpp"
+#include "work/placement_routes.hpp"
 #include "work/environment_routes.hpp"
 #include "work/favorite_routes.hpp"
 #include "work/field_visibility_routes.hpp"
@@ -22,6 +29,13 @@ void register_work_routes(http::Router& router, AppContext& context) {
   register_folder_routes(router, context);
   register_sidebar_routes(router, context);
   register_favorite_routes(router, context);
+  register_card_order_routes(router, context);
+  register_card_status_routes(router, context);
+  register_placement_routes(router, context);
+  register_card_move_routes(router, context);
+  register_assignee_routes(router, context);
+  register_card_label_routes(router, context);
+  register_bulk_routes(router, context);
 }
 
 }  // namespace tovu::work
