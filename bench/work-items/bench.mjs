@@ -7,7 +7,14 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { TOVU_APP_KEY, format, startService, stopProcess, verdict, waitFor } from '../loadgen/driver.mjs';
+import {
+  TOVU_APP_KEY,
+  format,
+  startService,
+  stopProcess,
+  verdict,
+  waitFor,
+} from '../loadgen/driver.mjs';
 
 const number = (name, fallback) => Number(process.env[name] ?? fallback);
 const MOVES = number('BENCH_MOVES', 300);
@@ -72,7 +79,10 @@ function seedSection(dataDir, { company, owner, environment, section, count, pre
     );
   }
   sql(dataDir, `BEGIN; ${rows.join('\n')} COMMIT;`);
-  return sql(dataDir, `SELECT id FROM card_pivots WHERE pipeline_id = ${section} ORDER BY sort_card`)
+  return sql(
+    dataDir,
+    `SELECT id FROM card_pivots WHERE pipeline_id = ${section} ORDER BY sort_card`,
+  )
     .toString()
     .trim()
     .split('\n')
@@ -181,17 +191,34 @@ async function measure() {
   try {
     const api = client(service.base);
     const owner = await api.signUp('Dona', 'owner@example.com');
-    const company = await api.call('POST', '/enterprise', { body: { name: 'Bench Co' }, token: owner.token });
+    const company = await api.call('POST', '/enterprise', {
+      body: { name: 'Bench Co' },
+      token: owner.token,
+    });
     const as = { token: owner.token, company: company.uuid };
     const { environment } = await api.call('POST', '/environment', {
       ...as,
-      body: { name: 'Quadro', enterprise_id: company.id, permission: 'public', color: '#3b82f6', photo: '', folder_id: null },
+      body: {
+        name: 'Quadro',
+        enterprise_id: company.id,
+        permission: 'public',
+        color: '#3b82f6',
+        photo: '',
+        folder_id: null,
+      },
     });
     const section = async (name) =>
-      (await api.call('POST', '/pipeline', { ...as, body: { name, environment_id: environment.id, color: '#3b82f6', hide: 0 } }))
-        .pipeline.id;
+      (
+        await api.call('POST', '/pipeline', {
+          ...as,
+          body: { name, environment_id: environment.id, color: '#3b82f6', hide: 0 },
+        })
+      ).pipeline.id;
     const sections = [];
-    for (const [name, count] of [['Grande', BIG], ['Pequena', SMALL]]) {
+    for (const [name, count] of [
+      ['Grande', BIG],
+      ['Pequena', SMALL],
+    ]) {
       const id = await section(name);
       const pivots = seedSection(dataDir, {
         company: company.id,
@@ -205,20 +232,34 @@ async function measure() {
     }
     const [bigP99, smallP99] = await measureOrder(api, as, sections);
     const orderRatio = bigP99 / smallP99;
-    console.log(`work items: PUT /api/card/order, ${MOVES * ROUNDS} random moves per section, sequential`);
-    console.log(`  ${BIG}-item section p99 ${format(bigP99, 2)} ms, ${SMALL}-item section p99 ${format(smallP99, 2)} ms`);
-    console.log(`  p99 ratio ${format(orderRatio, 2)} (goal <= ${GOAL_P99}: ${verdict(orderRatio <= GOAL_P99)})`);
+    console.log(
+      `work items: PUT /api/card/order, ${MOVES * ROUNDS} random moves per section, sequential`,
+    );
+    console.log(
+      `  ${BIG}-item section p99 ${format(bigP99, 2)} ms, ${SMALL}-item section p99 ${format(smallP99, 2)} ms`,
+    );
+    console.log(
+      `  p99 ratio ${format(orderRatio, 2)} (goal <= ${GOAL_P99}: ${verdict(orderRatio <= GOAL_P99)})`,
+    );
 
     // (b) People of the company (a public environment gives them "edit"); half on the list.
     const people = [];
     for (let i = 0; i < PEOPLE; i += 1) {
       const person = await api.signUp(`Pessoa ${i}`, `p${i}@example.com`);
-      sql(dataDir, `INSERT INTO enterprise_members (enterprise_id, user_id, role, created_at) VALUES (${company.id}, ${person.id}, 'member', '2026-01-01T00:00:00.000000Z')`);
+      sql(
+        dataDir,
+        `INSERT INTO enterprise_members (enterprise_id, user_id, role, created_at) VALUES (${company.id}, ${person.id}, 'member', '2026-01-01T00:00:00.000000Z')`,
+      );
       people.push(person);
     }
     const events = await section('Eventos');
     const create = async (title) =>
-      (await api.call('POST', '/card', { ...as, body: { title, environment_id: environment.id, pipeline_id: events, top: true } })).card.id;
+      (
+        await api.call('POST', '/card', {
+          ...as,
+          body: { title, environment_id: environment.id, pipeline_id: events, top: true },
+        })
+      ).card.id;
     const restricted = await create('Restrito');
     const plain = await create('Aberto');
     await api.call('PUT', `/card/${restricted}/visibility`, {
@@ -228,12 +269,20 @@ async function measure() {
     const channel = `private-enterprise.${company.id}.environment.${environment.id}`;
     const counts = { delivered: 0 };
     for (let i = 0; i < SUBSCRIBERS; i += 1)
-      sockets.push(await subscriber(service.base, api, people[i % PEOPLE], company.uuid, channel, counts));
+      sockets.push(
+        await subscriber(service.base, api, people[i % PEOPLE], company.uuid, channel, counts),
+      );
     const [filtered, unfiltered] = await measureEvents(api, as, [restricted, plain], counts);
     const eventsRatio = filtered / unfiltered;
-    console.log(`work items: ${UPDATES * ROUNDS} status changes per item, ${SUBSCRIBERS} subscribers over ${PEOPLE} people`);
-    console.log(`  restricted item ${format(filtered, 0)} deliveries/s, plain item ${format(unfiltered, 0)} deliveries/s`);
-    console.log(`  deliveries ratio ${format(eventsRatio, 2)} (goal >= ${GOAL_DELIVERIES}: ${verdict(eventsRatio >= GOAL_DELIVERIES)})`);
+    console.log(
+      `work items: ${UPDATES * ROUNDS} status changes per item, ${SUBSCRIBERS} subscribers over ${PEOPLE} people`,
+    );
+    console.log(
+      `  restricted item ${format(filtered, 0)} deliveries/s, plain item ${format(unfiltered, 0)} deliveries/s`,
+    );
+    console.log(
+      `  deliveries ratio ${format(eventsRatio, 2)} (goal >= ${GOAL_DELIVERIES}: ${verdict(eventsRatio >= GOAL_DELIVERIES)})`,
+    );
     console.log(`goals: ${verdict(orderRatio <= GOAL_P99 && eventsRatio >= GOAL_DELIVERIES)}`);
   } finally {
     for (const socket of sockets) socket.close();

@@ -93,9 +93,8 @@ Response move_responsibility(AppContext& context, Request& request) {
   auto tx = db.transaction();
   const auto card = require_card(db, caller.user.id, card_id, EnvironmentRole::edit);
   std::vector<json> entries;
-  for (const auto& row :
-       db.query("SELECT user_id FROM card_responsables WHERE card_id = ? ORDER BY user_id",
-                {card_id}))
+  for (const auto& row : db.query(
+           "SELECT user_id FROM card_responsables WHERE card_id = ? ORDER BY user_id", {card_id}))
     if (!to_users.contains(row.integer("user_id")))
       if (auto entry = remove_responsible(db, card, caller.user.id, row.integer("user_id")))
         entries.push_back(std::move(*entry));

@@ -39,8 +39,8 @@ constexpr const char* kNotFound = "not found";
 
 // One item's change inside its own transaction; answers the environments it reached besides
 // the item's own placements (a move's destination).
-using BulkAction = std::function<std::vector<int64_t>(db::Connection& db, const CardScope& card,
-                                                      int64_t user_id)>;
+using BulkAction =
+    std::function<std::vector<int64_t>(db::Connection& db, const CardScope& card, int64_t user_id)>;
 
 // The selected ids: at most 1,000 positive integers, duplicates dropped. A selection by filter
 // waits for the board's filters and is refused for now.
@@ -124,7 +124,8 @@ BulkOutcome run_bulk(AppContext& context, const Request& request, int64_t user_i
       outcome.failed.push_back(
           {{"id", id}, {"message", refused.status() == 404 ? kNotFound : refused.what()}});
     } catch (const PendingItems& refused) {
-      outcome.failed.push_back({{"id", id}, {"message", refused.what()}, {"error", "pending_items"}});
+      outcome.failed.push_back(
+          {{"id", id}, {"message", refused.what()}, {"error", "pending_items"}});
     }
   }
   if (!outcome.success_ids.empty()) {
@@ -159,7 +160,9 @@ Response bulk_delete(AppContext& context, Request& request) {
       for (const int64_t id : card_subtree(db, card.id))
         db.execute("UPDATE cards SET deleted_at = ?, updated_at = ? WHERE id = ?", {now, now, id});
       append_history(db, card.id, user_id,
-                     {.type = "remove", .field = "card", .old_value = std::nullopt,
+                     {.type = "remove",
+                      .field = "card",
+                      .old_value = std::nullopt,
                       .new_value = std::nullopt});
       return std::vector<int64_t>{};
     };
@@ -169,8 +172,8 @@ Response bulk_delete(AppContext& context, Request& request) {
 Response bulk_move_environment(AppContext& context, Request& request) {
   return bulk(context, request, "move",
               [](BodyFields& fields, db::Connection& db, int64_t user_id) -> BulkAction {
-                const int64_t destination = fields.integer("destination_environment_id",
-                                                           "Informe o ambiente de destino.");
+                const int64_t destination =
+                    fields.integer("destination_environment_id", "Informe o ambiente de destino.");
                 const int64_t pipeline_id = fields.integer("pipeline_id", "Informe a coluna.");
                 fields.check();
                 require_environment(db, user_id, destination, EnvironmentRole::edit);
@@ -231,29 +234,27 @@ std::optional<std::optional<std::string>> read_priority(const json& value) {
 }
 
 Response bulk_priority(AppContext& context, Request& request) {
-  return bulk(context, request, "priority",
-              [](BodyFields& fields, db::Connection&, int64_t) -> BulkAction {
-                const auto& body = fields.raw();
-                auto priority = body.contains("priority") ? read_priority(body["priority"])
-                                                          : std::nullopt;
-                if (!priority)
-                  fields.reject("priority", "Prioridade inválida.");
-                return [priority = priority.value_or(std::nullopt)](
-                           db::Connection& db, const CardScope& card, int64_t user_id) {
-                  const auto old = db.query_one("SELECT priority FROM cards WHERE id = ?",
-                                                {card.id})
-                                       ->optional_text("priority");
-                  if (old != priority) {
-                    db.execute("UPDATE cards SET priority = ?, updated_at = ? WHERE id = ?",
-                               {priority ? db::Value(*priority) : db::Value(nullptr),
-                                db::now_timestamp(), card.id});
-                    append_history(db, card.id, user_id,
-                                   {.type = "alter", .field = "priority", .old_value = old,
-                                    .new_value = priority});
-                  }
-                  return std::vector<int64_t>{};
-                };
-              });
+  return bulk(
+      context, request, "priority", [](BodyFields& fields, db::Connection&, int64_t) -> BulkAction {
+        const auto& body = fields.raw();
+        auto priority = body.contains("priority") ? read_priority(body["priority"]) : std::nullopt;
+        if (!priority)
+          fields.reject("priority", "Prioridade inválida.");
+        return [priority = priority.value_or(std::nullopt)](
+                   db::Connection& db, const CardScope& card, int64_t user_id) {
+          const auto old = db.query_one("SELECT priority FROM cards WHERE id = ?", {card.id})
+                               ->optional_text("priority");
+          if (old != priority) {
+            db.execute("UPDATE cards SET priority = ?, updated_at = ? WHERE id = ?",
+                       {priority ? db::Value(*priority) : db::Value(nullptr), db::now_timestamp(),
+                        card.id});
+            append_history(
+                db, card.id, user_id,
+                {.type = "alter", .field = "priority", .old_value = old, .new_value = priority});
+          }
+          return std::vector<int64_t>{};
+        };
+      });
 }
 
 Response bulk_due_date(AppContext& context, Request& request) {
@@ -279,9 +280,9 @@ Response bulk_due_date(AppContext& context, Request& request) {
           db.execute("UPDATE cards SET due_date = ?, date = ?, updated_at = ? WHERE id = ?",
                      {moment, day, db::now_timestamp(), card.id});
           if (old != due_date)
-            append_history(db, card.id, user_id,
-                           {.type = "alter", .field = "due_date", .old_value = old,
-                            .new_value = due_date});
+            append_history(
+                db, card.id, user_id,
+                {.type = "alter", .field = "due_date", .old_value = old, .new_value = due_date});
           return std::vector<int64_t>{};
         };
       });
@@ -311,27 +312,25 @@ Response bulk_responsables(AppContext& context, Request& request) {
     auto read = db.read_transaction();
     succeeded = card_records(db, caller.user.id, outcome.success_ids);
   }
-  return Response::json({{"success_ids", outcome.success_ids},
-                         {"failed", outcome.failed},
-                         {"succeeded", succeeded}});
+  return Response::json(
+      {{"success_ids", outcome.success_ids}, {"failed", outcome.failed}, {"succeeded", succeeded}});
 }
 
 Response bulk_labels(AppContext& context, Request& request) {
-  return bulk(context, request, "labels",
-              [](BodyFields& fields, db::Connection&, int64_t) -> BulkAction {
-                const auto label_ids = read_positive_ids(fields, "label_card_ids");
-                const bool add = read_add_mode(fields);
-                return [label_ids, add](db::Connection& db, const CardScope& card,
-                                        int64_t user_id) {
-                  for (const int64_t label : label_ids) {
-                    if (add)
-                      add_label(db, card, user_id, label);
-                    else
-                      remove_label(db, card, user_id, label);
-                  }
-                  return std::vector<int64_t>{};
-                };
-              });
+  return bulk(
+      context, request, "labels", [](BodyFields& fields, db::Connection&, int64_t) -> BulkAction {
+        const auto label_ids = read_positive_ids(fields, "label_card_ids");
+        const bool add = read_add_mode(fields);
+        return [label_ids, add](db::Connection& db, const CardScope& card, int64_t user_id) {
+          for (const int64_t label : label_ids) {
+            if (add)
+              add_label(db, card, user_id, label);
+            else
+              remove_label(db, card, user_id, label);
+          }
+          return std::vector<int64_t>{};
+        };
+      });
 }
 
 }  // namespace

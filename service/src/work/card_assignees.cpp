@@ -26,10 +26,9 @@ std::string user_name(db::Connection& db, int64_t user_id) {
   return row ? row->text("name") : std::string();
 }
 
-std::optional<std::string> label_name(db::Connection& db, const CardScope& card,
-                                      int64_t label_id) {
-  auto row = db.query_one("SELECT environment_id, name FROM environment_labels WHERE id = ?",
-                          {label_id});
+std::optional<std::string> label_name(db::Connection& db, const CardScope& card, int64_t label_id) {
+  auto row =
+      db.query_one("SELECT environment_id, name FROM environment_labels WHERE id = ?", {label_id});
   if (!row)
     return std::nullopt;
   for (const auto& placement : card.placements)
@@ -103,9 +102,11 @@ std::optional<nlohmann::json> remove_label(db::Connection& db, const CardScope& 
   db.execute("DELETE FROM card_labels WHERE card_id = ? AND label_card_id = ?",
              {card.id, label_id});
   touch(db, card.id);
-  return append_history(
-      db, card.id, acting_user,
-      {.type = "remove", .field = "label", .old_value = row->text("name"), .new_value = std::nullopt});
+  return append_history(db, card.id, acting_user,
+                        {.type = "remove",
+                         .field = "label",
+                         .old_value = row->text("name"),
+                         .new_value = std::nullopt});
 }
 
 }  // namespace tovu::work

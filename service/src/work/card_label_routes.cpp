@@ -66,14 +66,13 @@ Response deactivate_label(AppContext& context, Request& request) {
   const int64_t association_id = path_id(request, "id", kAssociationNotFound);
   auto& db = context.db();
   auto tx = db.transaction();
-  auto association = db.query_one("SELECT card_id, label_card_id FROM card_labels WHERE id = ?",
-                                  {association_id});
+  auto association =
+      db.query_one("SELECT card_id, label_card_id FROM card_labels WHERE id = ?", {association_id});
   if (!association)
     throw HttpError(404, kAssociationNotFound);
   const int64_t card_id = association->integer("card_id");
   const auto card = require_card(db, caller.user.id, card_id, EnvironmentRole::edit);
-  const auto entry =
-      remove_label(db, card, caller.user.id, association->integer("label_card_id"));
+  const auto entry = remove_label(db, card, caller.user.id, association->integer("label_card_id"));
   json record = card_record(db, caller.user.id, card_id).value_or(json());
   tx.commit();
   publish_change(context, request, card_id, entry);

@@ -42,8 +42,8 @@ std::string environment_name(db::Connection& db, int64_t environment_id) {
 
 MoveOutcome move_to_environment(db::Connection& db, const CardScope& card, int64_t acting_user,
                                 int64_t destination_environment, int64_t pipeline_id) {
-  const auto destination = require_environment(db, acting_user, destination_environment,
-                                               auth::EnvironmentRole::edit);
+  const auto destination =
+      require_environment(db, acting_user, destination_environment, auth::EnvironmentRole::edit);
   if (destination.company_id != card.company_id)
     throw http::HttpError(404, "Ambiente não encontrado.");
   if (card.is_private || card.placements.empty())
@@ -125,8 +125,7 @@ std::vector<std::pair<int64_t, json>> move_under(db::Connection& db, const CardS
   if (!role)
     throw http::unprocessable("Tarefa pai não encontrada.",
                               {{"parent_card_id", "Tarefa pai não encontrada."}});
-  auto parent = db.query_one("SELECT enterprise_id FROM cards WHERE id = ?",
-                             {parent_card_id});
+  auto parent = db.query_one("SELECT enterprise_id FROM cards WHERE id = ?", {parent_card_id});
   if (parent->integer("enterprise_id") != card.company_id)
     throw http::unprocessable("Tarefa pai não encontrada.",
                               {{"parent_card_id", "Tarefa pai não encontrada."}});
@@ -137,12 +136,11 @@ std::vector<std::pair<int64_t, json>> move_under(db::Connection& db, const CardS
   db.execute("UPDATE cards SET parent_card_id = ?, updated_at = ? WHERE id = ?",
              {parent_card_id, now, card.id});
   const auto title = db.query_one("SELECT title FROM cards WHERE id = ?", {card.id})->text("title");
-  history.emplace_back(parent_card_id,
-                       append_history(db, parent_card_id, acting_user,
-                                      {.type = "add",
-                                       .field = "subtask",
-                                       .old_value = std::nullopt,
-                                       .new_value = title}));
+  history.emplace_back(
+      parent_card_id,
+      append_history(
+          db, parent_card_id, acting_user,
+          {.type = "add", .field = "subtask", .old_value = std::nullopt, .new_value = title}));
   return history;
 }
 

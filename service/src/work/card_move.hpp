@@ -23,8 +23,8 @@ struct MoveOutcome {
   int64_t from_pipeline = 0;
   int64_t to_environment = 0;
   int64_t to_pipeline = 0;
-  std::vector<Left> left;           // placements that left the origin environment
-  std::vector<int64_t> moved;       // the item and its descendants
+  std::vector<Left> left;      // placements that left the origin environment
+  std::vector<int64_t> moved;  // the item and its descendants
   std::vector<std::pair<int64_t, nlohmann::json>> history;
 };
 
@@ -40,6 +40,5 @@ std::vector<std::pair<int64_t, nlohmann::json>> move_under(db::Connection& db,
                                                            const CardScope& card,
                                                            int64_t acting_user,
                                                            int64_t parent_card_id);
-
 
 }  // namespace tovu::work

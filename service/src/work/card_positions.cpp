@@ -98,8 +98,8 @@ int64_t position_last(db::Connection& db, int64_t pipeline_id,
   return *position_between(row->optional_integer("edge"), std::nullopt);
 }
 
-SectionPosition position_at(db::Connection& db, int64_t pipeline_id, int64_t index,
-                            int64_t viewer, std::optional<int64_t> moving_pivot) {
+SectionPosition position_at(db::Connection& db, int64_t pipeline_id, int64_t index, int64_t viewer,
+                            std::optional<int64_t> moving_pivot) {
   const int64_t moving = moving_pivot.value_or(0);
   if (index <= 0)
     return {position_first(db, pipeline_id, moving_pivot), 0};
@@ -107,8 +107,8 @@ SectionPosition position_at(db::Connection& db, int64_t pipeline_id, int64_t ind
   if (!next)
     return {position_last(db, pipeline_id, moving_pivot),
             visible_count(db, pipeline_id, viewer, moving)};
-  if (auto between = position_between(position_before(db, pipeline_id, *next, moving),
-                                      next->sort_card))
+  if (auto between =
+          position_between(position_before(db, pipeline_id, *next, moving), next->sort_card))
     return {*between, index};
   // No room left between the neighbours: rare, so the whole section is spread again.
   renumber_section(db, pipeline_id, moving);

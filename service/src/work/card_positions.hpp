@@ -26,8 +26,8 @@ struct SectionPosition {
 // `pipeline_id` that `viewer` may see, `moving_pivot` left out; beyond the last one (or below
 // 0), the end (the start) of the section. Placements hidden from `viewer` keep their positions.
 // Call it inside the write transaction that stores the result.
-SectionPosition position_at(db::Connection& db, int64_t pipeline_id, int64_t index,
-                            int64_t viewer, std::optional<int64_t> moving_pivot = std::nullopt);
+SectionPosition position_at(db::Connection& db, int64_t pipeline_id, int64_t index, int64_t viewer,
+                            std::optional<int64_t> moving_pivot = std::nullopt);
 
 // The first and the last position of a section (for new items at the top or the bottom).
 int64_t position_first(db::Connection& db, int64_t pipeline_id,

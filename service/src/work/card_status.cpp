@@ -40,6 +40,10 @@ std::string open_descendants_sql(int64_t card_id, int64_t viewer, std::vector<db
   return sql;
 }
 
+json text_or_null(const std::optional<std::string>& text) {
+  return text ? json(*text) : json(nullptr);
+}
+
 constexpr const char* kPendingOrder = " ORDER BY t.depth, c.sort, c.id";
 
 std::map<int64_t, json> responsibles_of(db::Connection& db, const std::vector<int64_t>& ids) {
@@ -52,17 +56,17 @@ std::map<int64_t, json> responsibles_of(db::Connection& db, const std::vector<in
     placeholders += placeholders.empty() ? "?" : ", ?";
     params.emplace_back(id);
   }
-  for (const auto& row : db.query(
-           "SELECT r.card_id, u.id, u.name, u.profile_photo_path FROM card_responsables r "
-           "JOIN users u ON u.id = r.user_id WHERE r.card_id IN (" +
-               placeholders + ") ORDER BY r.created_at, u.id",
-           params)) {
+  for (const auto& row :
+       db.query("SELECT r.card_id, u.id, u.name, u.profile_photo_path FROM card_responsables r "
+                "JOIN users u ON u.id = r.user_id WHERE r.card_id IN (" +
+                    placeholders + ") ORDER BY r.created_at, u.id",
+                params)) {
     auto& list = by_card[row.integer("card_id")];
     if (list.is_null())
       list = json::array();
     list.push_back({{"id", row.integer("id")},
                     {"name", row.text("name")},
-                    {"profile_photo_path", row.optional_text("profile_photo_path")}});
+                    {"profile_photo_path", text_or_null(row.optional_text("profile_photo_path"))}});
   }
   return by_card;
 }
@@ -89,7 +93,7 @@ json pending_items(db::Connection& db, const std::vector<db::Row>& rows) {
     const auto found = responsibles.find(id);
     items.push_back({{"id", id},
                      {"title", row.text("title")},
-                     {"priority", row.optional_text("priority")},
+                     {"priority", text_or_null(row.optional_text("priority"))},
                      {"responsibles", found == responsibles.end() ? json::array() : found->second},
                      {"depth", row.integer("depth")},
                      {"checklist", row.integer("checklist") != 0},
@@ -136,8 +140,7 @@ StatusChange read_status_change(const json& body) {
 
 json pending_descendants(db::Connection& db, int64_t card_id, int64_t viewer, int shown) {
   std::vector<db::Value> params;
-  const auto rows =
-      db.query(open_descendants_sql(card_id, viewer, params) + kPendingOrder, params);
+  const auto rows = db.query(open_descendants_sql(card_id, viewer, params) + kPendingOrder, params);
   std::vector<db::Row> subtasks;
   std::vector<db::Row> checklists;
   int64_t subtask_count = 0;
@@ -159,8 +162,8 @@ json pending_descendants_page(db::Connection& db, int64_t card_id, int64_t viewe
   page = std::max(page, 1);
   std::vector<db::Value> params;
   const std::string sql = open_descendants_sql(card_id, viewer, params);
-  const int64_t total = db.query_one("SELECT COUNT(*) AS n FROM (" + sql + ") pending", params)
-                            ->integer("n");
+  const int64_t total =
+      db.query_one("SELECT COUNT(*) AS n FROM (" + sql + ") pending", params)->integer("n");
   params.emplace_back(static_cast<int64_t>(per_page));
   params.emplace_back(static_cast<int64_t>(page - 1) * per_page);
   const auto rows = db.query(sql + kPendingOrder + " LIMIT ? OFFSET ?", params);
@@ -174,13 +177,14 @@ json pending_descendants_page(db::Connection& db, int64_t card_id, int64_t viewe
 
 std::optional<json> change_status(db::Connection& db, int64_t card_id, int64_t user_id,
                                   const StatusChange& change) {
-  const auto row = db.query_one("SELECT date_conclusion, progress FROM cards WHERE id = ?",
-                                {card_id});
+  const auto row =
+      db.query_one("SELECT date_conclusion, progress FROM cards WHERE id = ?", {card_id});
   const auto old_date_conclusion = row->optional_text("date_conclusion");
   const auto old_progress = row->optional_text("progress");
   if (change.date_conclusion) {
     json pending = pending_descendants(db, card_id, user_id);
-    if (pending["subtasks"]["count"].get<int64_t>() + pending["checklists"]["count"].get<int64_t>() >
+    if (pending["subtasks"]["count"].get<int64_t>() +
+            pending["checklists"]["count"].get<int64_t>() >
         0)
       throw PendingItems(std::move(pending));
   }
@@ -196,18 +200,16 @@ std::optional<json> change_status(db::Connection& db, int64_t card_id, int64_t u
   const auto new_status = status_name(change.date_conclusion, change.progress);
   if (old_status == new_status)
     return std::nullopt;
-  return append_history(db, card_id, user_id,
-                        {.type = "alter",
-                         .field = "status",
-                         .old_value = old_status,
-                         .new_value = new_status});
+  return append_history(
+      db, card_id, user_id,
+      {.type = "alter", .field = "status", .old_value = old_status, .new_value = new_status});
 }
 
 std::vector<std::pair<int64_t, json>> complete_descendants(db::Connection& db, int64_t card_id,
                                                            int64_t user_id) {
   std::vector<db::Value> params;
-  const auto rows = db.query(open_descendants_sql(card_id, user_id, params) + kPendingOrder,
-                             params);
+  const auto rows =
+      db.query(open_descendants_sql(card_id, user_id, params) + kPendingOrder, params);
   const std::string moment = now_moment();
   const std::string now = db::now_timestamp();
   std::vector<std::pair<int64_t, json>> done;
@@ -218,12 +220,12 @@ std::vector<std::pair<int64_t, json>> complete_descendants(db::Connection& db, i
         "UPDATE cards SET date_conclusion = ?, status_changed_at = ?, updated_at = ? WHERE id = ?",
         {moment, now, now, id});
     done.emplace_back(
-        id, append_history(db, id, user_id,
-                           {.type = "alter",
-                            .field = "status",
-                            .old_value = status_name(std::nullopt,
-                                                     before->optional_text("progress")),
-                            .new_value = std::string("completed_text")}));
+        id,
+        append_history(db, id, user_id,
+                       {.type = "alter",
+                        .field = "status",
+                        .old_value = status_name(std::nullopt, before->optional_text("progress")),
+                        .new_value = std::string("completed_text")}));
   }
   return done;
 }

@@ -48,7 +48,8 @@ Response finish_card(AppContext& context, Request& request) {
     entry = change_status(db, card_id, caller.user.id, change);
   } catch (const PendingItems& refused) {
     return Response::json(
-        422, {{"error", "pending_items"}, {"message", refused.what()}, {"pending", refused.pending()}});
+        422,
+        {{"error", "pending_items"}, {"message", refused.what()}, {"pending", refused.pending()}});
   }
   json card = card_record(db, caller.user.id, card_id).value_or(json());
   tx.commit();

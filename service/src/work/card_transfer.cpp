@@ -52,8 +52,7 @@ json not_carried(db::Connection& db, int64_t card_id, int64_t acting_user, const
 }
 
 void transfer_values(db::Connection& db, int64_t card_id, int64_t acting_user,
-                     int64_t from_environment, int64_t to_environment,
-                     std::vector<json>& entries) {
+                     int64_t from_environment, int64_t to_environment, std::vector<json>& entries) {
   const auto values = db.query(
       "SELECT v.id, v.content, v.option_select_id, f.name, f.type, o.content AS option_text "
       "FROM content_inputs v JOIN input_cards f ON f.id = v.input_card_id "
@@ -65,10 +64,10 @@ void transfer_values(db::Connection& db, int64_t card_id, int64_t acting_user,
     const std::string shown =
         value.is_null("option_text") ? value.text("content") : value.text("option_text");
     const auto field = matching_field(db, to_environment, name, value.text("type"));
-    const bool taken =
-        field && db.query_one("SELECT id FROM content_inputs WHERE card_id = ? AND "
-                              "input_card_id = ?",
-                              {card_id, *field});
+    const bool taken = field && db.query_one(
+                                    "SELECT id FROM content_inputs WHERE card_id = ? AND "
+                                    "input_card_id = ?",
+                                    {card_id, *field});
     std::optional<int64_t> option;
     if (field && !value.is_null("option_select_id"))
       option = matching_option(db, *field, value.text("option_text"));
@@ -87,8 +86,7 @@ void transfer_values(db::Connection& db, int64_t card_id, int64_t acting_user,
 }
 
 void transfer_labels(db::Connection& db, int64_t card_id, int64_t acting_user,
-                     int64_t from_environment, int64_t to_environment,
-                     std::vector<json>& entries) {
+                     int64_t from_environment, int64_t to_environment, std::vector<json>& entries) {
   const auto labels = db.query(
       "SELECT a.id, l.name FROM card_labels a JOIN environment_labels l ON l.id = a.label_card_id "
       "WHERE a.card_id = ? AND l.environment_id = ? ORDER BY a.id",
@@ -129,7 +127,8 @@ std::vector<int64_t> card_subtree(db::Connection& db, int64_t card_id) {
   for (const auto& row : db.query(
            "WITH RECURSIVE tree(id, depth) AS (SELECT id, 0 FROM cards WHERE id = ?"
            " UNION ALL SELECT c.id, t.depth + 1 FROM cards c JOIN tree t ON c.parent_card_id = "
-           "t.id WHERE c.deleted_at IS NULL AND t.depth < ?) SELECT id FROM tree ORDER BY depth, id",
+           "t.id WHERE c.deleted_at IS NULL AND t.depth < ?) SELECT id FROM tree ORDER BY depth, "
+           "id",
            {card_id, kMaxDepth}))
     ids.push_back(row.integer("id"));
   return ids;

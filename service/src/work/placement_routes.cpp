@@ -60,8 +60,8 @@ Response change_section(AppContext& context, Request& request) {
   tx.commit();
   if (entry) {
     const std::string socket = realtime::requester_socket_id(request);
-    publish_card_moved(context, placement.card_id, placement.environment_id,
-                       placement.pipeline_id, pipeline_id, 0, socket);
+    publish_card_moved(context, placement.card_id, placement.environment_id, placement.pipeline_id,
+                       pipeline_id, 0, socket);
     publish_history_appended(context, placement.card_id, *entry, socket);
   }
   return Response::json({{"card_pivot", card_pivot}, {"message", "column_updated_successfully"}});

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "realtime_client.hpp"
 #include "item_steps.hpp"
+#include "realtime_client.hpp"
 
 namespace tovu::testing {
 namespace {
@@ -18,8 +18,7 @@ class BulkTest : public ItemFixture {
     int64_t section = 0;
     json first, second, hidden, trashed, foreign;
     std::vector<int64_t> ids() const {
-      return {first["id"], hidden["id"],   trashed["id"], foreign["id"],
-              987654,      second["id"]};
+      return {first["id"], hidden["id"], trashed["id"], foreign["id"], 987654, second["id"]};
     }
   };
   Selection selection() {
@@ -31,7 +30,8 @@ class BulkTest : public ItemFixture {
     s.hidden = add_item(Person::owner, s.environment, s.section, "Oculto");
     restrict(s.hidden["id"]);
     s.trashed = add_item(Person::owner, s.environment, s.section, "Lixo");
-    auto trashed = call(Person::owner, "POST", "/card/bulk-delete", {{"card_ids", {s.trashed["id"]}}});
+    auto trashed =
+        call(Person::owner, "POST", "/card/bulk-delete", {{"card_ids", {s.trashed["id"]}}});
     EXPECT_EQ(trashed.status, 200) << trashed.body;
     auto elsewhere = call(Person::outsider, "POST", "/environment",
                           {{"name", "Fora"},
@@ -53,7 +53,8 @@ class BulkTest : public ItemFixture {
     return s;
   }
   std::string column(const json& card, const std::string& name) {
-    return sql_value(service_.data_dir(), "SELECT " + name + " FROM cards WHERE id = " + id_text(card))
+    return sql_value(service_.data_dir(),
+                     "SELECT " + name + " FROM cards WHERE id = " + id_text(card))
         .value_or("NULL");
   }
 };
@@ -69,10 +70,15 @@ TEST_F(BulkTest, EachActionChangesOnlyWhatTheCallerMayChange) {
     std::string changed;
   };
   const std::vector<Row> rows = {
-      {"PUT", "/card/bulk-priority", [](BulkTest&, const Selection&) { return json{{"priority", "alta"}}; },
+      {"PUT", "/card/bulk-priority",
+       [](BulkTest&, const Selection&) {
+         return json{{"priority", "alta"}};
+       },
        [](BulkTest& t, const json& card) { return t.column(card, "priority"); }, "Alta"},
       {"PUT", "/card/bulk-due-date",
-       [](BulkTest&, const Selection&) { return json{{"due_date", "25/12/2026"}}; },
+       [](BulkTest&, const Selection&) {
+         return json{{"due_date", "25/12/2026"}};
+       },
        [](BulkTest& t, const json& card) { return t.column(card, "due_date"); },
        "2026-12-25 00:00:00"},
       {"PUT", "/card/bulk-finish",
@@ -81,7 +87,10 @@ TEST_F(BulkTest, EachActionChangesOnlyWhatTheCallerMayChange) {
        },
        [](BulkTest& t, const json& card) { return t.column(card, "date_conclusion"); },
        "2026-12-25 10:00:00"},
-      {"POST", "/card/bulk-delete", [](BulkTest&, const Selection&) { return json{{"destroy", true}}; },
+      {"POST", "/card/bulk-delete",
+       [](BulkTest&, const Selection&) {
+         return json{{"destroy", true}};
+       },
        [](BulkTest& t, const json& card) {
          return t.column(card, "deleted_at") == "NULL" ? "live" : "trashed";
        },
@@ -97,8 +106,9 @@ TEST_F(BulkTest, EachActionChangesOnlyWhatTheCallerMayChange) {
        "1"},
       {"POST", "/card/bulk-labels",
        [](BulkTest& t, const Selection& s) {
-         auto label = t.call(Person::owner, "POST", "/label-card",
-                             {{"name", "Bug"}, {"color", "#d32f2f"}, {"environment_id", s.environment["id"]}});
+         auto label = t.call(
+             Person::owner, "POST", "/label-card",
+             {{"name", "Bug"}, {"color", "#d32f2f"}, {"environment_id", s.environment["id"]}});
          return json{{"label_card_ids", {label.json()["tag"]["id"]}}, {"mode", "add"}};
        },
        [](BulkTest& t, const json& card) {
@@ -114,9 +124,11 @@ TEST_F(BulkTest, EachActionChangesOnlyWhatTheCallerMayChange) {
                      {"options", {{"copy_data", true}, {"copy_files", true}}}};
        },
        [](BulkTest& t, const json& card) {
-         return sql_value(t.service_.data_dir(),
-                          "SELECT p.name FROM card_pivots c JOIN pipelines p ON p.id = c.pipeline_id "
-                          "WHERE c.card_id = " + id_text(card))
+         return sql_value(
+                    t.service_.data_dir(),
+                    "SELECT p.name FROM card_pivots c JOIN pipelines p ON p.id = c.pipeline_id "
+                    "WHERE c.card_id = " +
+                        id_text(card))
              .value_or("none");
        },
        "Chegada"},
@@ -137,7 +149,8 @@ TEST_F(BulkTest, EachActionChangesOnlyWhatTheCallerMayChange) {
       failed.push_back(failure["id"]);
       EXPECT_EQ(failure["message"], "not found") << failure.dump();
     }
-    EXPECT_EQ(failed, (std::vector<int64_t>{s.hidden["id"], s.trashed["id"], s.foreign["id"], 987654}));
+    EXPECT_EQ(failed,
+              (std::vector<int64_t>{s.hidden["id"], s.trashed["id"], s.foreign["id"], 987654}));
     EXPECT_EQ(row.probe(*this, s.first), row.changed);
     EXPECT_EQ(row.probe(*this, s.second), row.changed);
     EXPECT_EQ(row.probe(*this, s.hidden), hidden_before);
@@ -217,21 +230,23 @@ TEST_F(BulkTest, AnnouncesOneBatchPerEnvironment) {
   RealtimeClient requester(service_.base_url());
   member.subscribe(channel, secret);
   requester.subscribe(channel, secret);
-  auto answer = api_.call("PUT", "/card/bulk-priority", {{"card_ids", ids}, {"priority", "baixa"}},
-                          as(Person::owner).token,
-                          {"X-Enterprise-Id: " + sql_value(service_.data_dir(),
-                                                           "SELECT uuid FROM enterprises WHERE id = " +
-                                                               std::to_string(company_id()))
-                                                     .value_or(""),
-                           "X-Socket-ID: " + requester.socket_id()});
+  auto answer =
+      api_.call("PUT", "/card/bulk-priority", {{"card_ids", ids}, {"priority", "baixa"}},
+                as(Person::owner).token,
+                {"X-Enterprise-Id: " +
+                     sql_value(service_.data_dir(), "SELECT uuid FROM enterprises WHERE id = " +
+                                                        std::to_string(company_id()))
+                         .value_or(""),
+                 "X-Socket-ID: " + requester.socket_id()});
   ASSERT_EQ(answer.status, 200) << answer.body;
   const auto batch = member.next("cards.batch-updated", std::chrono::seconds(20), channel);
   ASSERT_TRUE(batch);
   EXPECT_EQ((*batch)["environment_id"], environment["id"]);
   EXPECT_EQ((*batch)["action"], "priority");
   // A later marker event proves the channel was read past the batch.
-  auto marker = call(Person::owner, "POST", "/label-card",
-                     {{"name", "Marca"}, {"color", "#d32f2f"}, {"environment_id", environment["id"]}});
+  auto marker =
+      call(Person::owner, "POST", "/label-card",
+           {{"name", "Marca"}, {"color", "#d32f2f"}, {"environment_id", environment["id"]}});
   ASSERT_EQ(marker.status, 201) << marker.body;
   ASSERT_TRUE(member.next("environment.tags.updated", std::chrono::seconds(20), channel));
   EXPECT_FALSE(member.next("cards.batch-updated", std::chrono::milliseconds(0), channel));
@@ -247,10 +262,12 @@ TEST_F(BulkTest, AssigneesAndLabelsNeedEditAndBelongToTheItem) {
   const json card = add_item(Person::owner, environment, section, "Um");
   const std::string id = id_text(card);
   auto stranger = add_company_member("estranho@example.com", "Estranho");
-  auto foreign_label = call(Person::owner, "POST", "/label-card",
-                            {{"name", "Fora"}, {"color", "#d32f2f"}, {"environment_id", elsewhere["id"]}});
-  auto own_label = call(Person::owner, "POST", "/label-card",
-                        {{"name", "Dentro"}, {"color", "#d32f2f"}, {"environment_id", environment["id"]}});
+  auto foreign_label =
+      call(Person::owner, "POST", "/label-card",
+           {{"name", "Fora"}, {"color", "#d32f2f"}, {"environment_id", elsewhere["id"]}});
+  auto own_label =
+      call(Person::owner, "POST", "/label-card",
+           {{"name", "Dentro"}, {"color", "#d32f2f"}, {"environment_id", environment["id"]}});
   struct Row {
     std::string name;
     Person person;
@@ -260,28 +277,70 @@ TEST_F(BulkTest, AssigneesAndLabelsNeedEditAndBelongToTheItem) {
     long status;
   };
   const std::vector<Row> rows = {
-      {"assign a member of the environment", Person::edit, "POST", "/responsablecard",
-       {{"card_id", card["id"]}, {"user_id", as(Person::view).id}}, 200},
-      {"assign without a role there", Person::edit, "POST", "/responsablecard",
-       {{"card_id", card["id"]}, {"user_id", stranger.id}}, 422},
-      {"assign as comment", Person::comment, "POST", "/responsablecard",
-       {{"card_id", card["id"]}, {"user_id", as(Person::edit).id}}, 403},
-      {"assign from another company", Person::outsider, "POST", "/responsablecard",
-       {{"card_id", card["id"]}, {"user_id", as(Person::outsider).id}}, 404},
-      {"assign with a text id", Person::edit, "POST", "/responsablecard",
-       {{"card_id", card["id"]}, {"user_id", "1; DROP TABLE users"}}, 422},
-      {"hand over", Person::edit, "POST", "/responsablecard/moveResponsability/" + id,
-       {{"to_users", {as(Person::edit).id, as(Person::comment).id}}}, 200},
-      {"hand over to a stranger", Person::edit, "POST", "/responsablecard/moveResponsability/" + id,
-       {{"to_users", {stranger.id}}}, 422},
+      {"assign a member of the environment",
+       Person::edit,
+       "POST",
+       "/responsablecard",
+       {{"card_id", card["id"]}, {"user_id", as(Person::view).id}},
+       200},
+      {"assign without a role there",
+       Person::edit,
+       "POST",
+       "/responsablecard",
+       {{"card_id", card["id"]}, {"user_id", stranger.id}},
+       422},
+      {"assign as comment",
+       Person::comment,
+       "POST",
+       "/responsablecard",
+       {{"card_id", card["id"]}, {"user_id", as(Person::edit).id}},
+       403},
+      {"assign from another company",
+       Person::outsider,
+       "POST",
+       "/responsablecard",
+       {{"card_id", card["id"]}, {"user_id", as(Person::outsider).id}},
+       404},
+      {"assign with a text id",
+       Person::edit,
+       "POST",
+       "/responsablecard",
+       {{"card_id", card["id"]}, {"user_id", "1; DROP TABLE users"}},
+       422},
+      {"hand over",
+       Person::edit,
+       "POST",
+       "/responsablecard/moveResponsability/" + id,
+       {{"to_users", {as(Person::edit).id, as(Person::comment).id}}},
+       200},
+      {"hand over to a stranger",
+       Person::edit,
+       "POST",
+       "/responsablecard/moveResponsability/" + id,
+       {{"to_users", {stranger.id}}},
+       422},
       {"remove an assignee", Person::edit, "DELETE",
        "/responsablecard/" + id + "/user/" + std::to_string(as(Person::comment).id), nullptr, 200},
-      {"label of another environment", Person::edit, "POST", "/label-card-active",
-       {{"card_id", card["id"]}, {"label_card_id", foreign_label.json()["tag"]["id"]}, {"active", 1}}, 422},
-      {"label of the item's environment", Person::edit, "POST", "/label-card-active",
-       {{"card_id", card["id"]}, {"label_card_id", own_label.json()["tag"]["id"]}, {"active", 1}}, 200},
-      {"label as view", Person::view, "POST", "/label-card-active",
-       {{"card_id", card["id"]}, {"label_card_id", own_label.json()["tag"]["id"]}, {"active", 1}}, 403},
+      {"label of another environment",
+       Person::edit,
+       "POST",
+       "/label-card-active",
+       {{"card_id", card["id"]},
+        {"label_card_id", foreign_label.json()["tag"]["id"]},
+        {"active", 1}},
+       422},
+      {"label of the item's environment",
+       Person::edit,
+       "POST",
+       "/label-card-active",
+       {{"card_id", card["id"]}, {"label_card_id", own_label.json()["tag"]["id"]}, {"active", 1}},
+       200},
+      {"label as view",
+       Person::view,
+       "POST",
+       "/label-card-active",
+       {{"card_id", card["id"]}, {"label_card_id", own_label.json()["tag"]["id"]}, {"active", 1}},
+       403},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -289,15 +348,21 @@ TEST_F(BulkTest, AssigneesAndLabelsNeedEditAndBelongToTheItem) {
     EXPECT_EQ(answer.status, row.status) << answer.body;
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM card_responsables WHERE card_id = " + id), 1);
-  EXPECT_EQ(count("SELECT user_id FROM card_responsables WHERE card_id = " + id), as(Person::edit).id);
+  EXPECT_EQ(count("SELECT user_id FROM card_responsables WHERE card_id = " + id),
+            as(Person::edit).id);
   EXPECT_EQ(count("SELECT COUNT(*) FROM card_history WHERE card_id = " + id +
                   " AND field = 'responsible'"),
             5);  // add view; remove view, add edit, add comment; remove comment
   const int64_t association = count("SELECT id FROM card_labels WHERE card_id = " + id);
-  EXPECT_EQ(call(Person::view, "DELETE", "/label-card-active/" + std::to_string(association)).status, 403);
-  EXPECT_EQ(call(Person::edit, "DELETE", "/label-card-active/" + std::to_string(association)).status, 200);
+  EXPECT_EQ(
+      call(Person::view, "DELETE", "/label-card-active/" + std::to_string(association)).status,
+      403);
+  EXPECT_EQ(
+      call(Person::edit, "DELETE", "/label-card-active/" + std::to_string(association)).status,
+      200);
   EXPECT_EQ(count("SELECT COUNT(*) FROM card_labels WHERE card_id = " + id), 0);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM card_history WHERE card_id = " + id + " AND field = 'label'"), 2);
+  EXPECT_EQ(
+      count("SELECT COUNT(*) FROM card_history WHERE card_id = " + id + " AND field = 'label'"), 2);
 }
 
 }  // namespace

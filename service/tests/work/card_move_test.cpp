@@ -14,8 +14,8 @@ class CardMoveTest : public ItemFixture {
     run_sql(service_.data_dir(),
             "INSERT INTO input_cards (environment_id, enterprise_id, name, type, created_at, "
             "updated_at) VALUES (" +
-                id_text(environment) + ", " + std::to_string(company_id()) + ", '" + name +
-                "', '" + type + "', 'x', 'x')");
+                id_text(environment) + ", " + std::to_string(company_id()) + ", '" + name + "', '" +
+                type + "', 'x', 'x')");
     return count("SELECT MAX(id) FROM input_cards");
   }
   int64_t add_option(int64_t field, const std::string& text) {
@@ -33,8 +33,9 @@ class CardMoveTest : public ItemFixture {
                 (option ? std::to_string(*option) : "NULL") + ", 'x', 'x')");
   }
   int64_t add_label_to(const json& environment, const json& card, const std::string& name) {
-    auto created = call(Person::owner, "POST", "/label-card",
-                        {{"name", name}, {"color", "#d32f2f"}, {"environment_id", environment["id"]}});
+    auto created =
+        call(Person::owner, "POST", "/label-card",
+             {{"name", name}, {"color", "#d32f2f"}, {"environment_id", environment["id"]}});
     EXPECT_EQ(created.status, 201) << created.body;
     const int64_t label = created.json()["tag"]["id"];
     if (!card.is_null()) {
@@ -96,10 +97,8 @@ TEST_F(CardMoveTest, AMoveKeepsOrRecordsEveryValueAndLabel) {
     bool recorded;          // a history entry names it
   };
   const std::vector<Row> rows = {
-      {"Cliente", std::to_string(client_b), false},
-      {"Valor", std::to_string(amount_a), true},
-      {"Fase", std::to_string(phase_b), false},
-      {"Só aqui", std::to_string(only_a), true},
+      {"Cliente", std::to_string(client_b), false},   {"Valor", std::to_string(amount_a), true},
+      {"Fase", std::to_string(phase_b), false},       {"Só aqui", std::to_string(only_a), true},
       {"Nível", std::to_string(lost_option_a), true},
   };
   for (const auto& row : rows) {
@@ -193,9 +192,8 @@ TEST_F(CardMoveTest, MakingASubtaskRefusesCyclesAndHiddenParents) {
                        {{"pipeline_id", nullptr}, {"parent_card_id", row.parent}});
     EXPECT_EQ(answer.status, row.status) << answer.body;
   }
-  EXPECT_TRUE(sql_value(service_.data_dir(),
-                        "SELECT parent_card_id FROM cards WHERE id = " + id_text(top)) ==
-              std::nullopt);
+  EXPECT_TRUE(sql_value(service_.data_dir(), "SELECT parent_card_id FROM cards WHERE id = " +
+                                                 id_text(top)) == std::nullopt);
   EXPECT_EQ(count("SELECT parent_card_id FROM cards WHERE id = " + id_text(other)),
             child["id"].get<int64_t>());
 }
@@ -219,8 +217,9 @@ TEST_F(CardMoveTest, PlacementsAreOnePerEnvironmentAndTheLastOneStays) {
   EXPECT_EQ(titles(Person::owner, shared_section), std::vector<std::string>{"A"});
   EXPECT_EQ(call(Person::edit, "POST", "/card/addcardpivot", share).status, 422);
 
-  auto wrong_section = call(Person::edit, "PUT", "/cardpivot/update-pipeline-id/" + std::to_string(pivot),
-                            {{"pipeline_id", home_section}, {"sort_card", "0"}});
+  auto wrong_section =
+      call(Person::edit, "PUT", "/cardpivot/update-pipeline-id/" + std::to_string(pivot),
+           {{"pipeline_id", home_section}, {"sort_card", "0"}});
   EXPECT_EQ(wrong_section.status, 422) << wrong_section.body;
   auto moved = call(Person::edit, "PUT", "/cardpivot/update-pipeline-id/" + std::to_string(pivot),
                     {{"pipeline_id", shared_other}, {"sort_card", "0"}});

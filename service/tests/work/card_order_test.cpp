@@ -17,8 +17,9 @@ using nlohmann::json;
 class CardOrderTest : public ItemFixture {
  protected:
   HttpResult order(Person person, int64_t pivot, int64_t section, const json& to_position) {
-    return call(person, "PUT", "/card/order",
-                {{"card_pivots_id", pivot}, {"pipeline_id", section}, {"to_position", to_position}});
+    return call(
+        person, "PUT", "/card/order",
+        {{"card_pivots_id", pivot}, {"pipeline_id", section}, {"to_position", to_position}});
   }
 };
 
@@ -73,9 +74,8 @@ TEST_F(CardOrderTest, ASectionChangeIsKeptInTheHistory) {
   const json item = add_item(Person::owner, environment, queue, "A");
   const std::string card = id_text(item);
   ASSERT_EQ(order(Person::edit, pivot_of(item), queue, 0).status, 200);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM card_history WHERE card_id = " + card +
-                  " AND type = 'move'"),
-            0);
+  EXPECT_EQ(
+      count("SELECT COUNT(*) FROM card_history WHERE card_id = " + card + " AND type = 'move'"), 0);
   ASSERT_EQ(order(Person::edit, pivot_of(item), done, 0).status, 200);
   EXPECT_EQ(count("SELECT COUNT(*) FROM card_history WHERE card_id = " + card +
                   " AND type = 'move' AND field = 'pipeline_id' AND new_value = 'Feito' AND "
@@ -188,20 +188,18 @@ TEST_F(CardOrderTest, MovingNeedsEditAndSightOfTheItem) {
          const int64_t queue = add_section(environment, "Fila")["id"];
          add_item(Person::owner, environment, queue, "A");
          const json item = add_item(Person::owner, environment, queue, "B");
-         return fixture.call(person, "PUT", "/card/order",
-                             {{"card_pivots_id", pivot_of(item)},
-                              {"pipeline_id", queue},
-                              {"to_position", 0}});
+         return fixture.call(
+             person, "PUT", "/card/order",
+             {{"card_pivots_id", pivot_of(item)}, {"pipeline_id", queue}, {"to_position", 0}});
        }},
       {"order restricted",
        [this](WorkFixture& fixture, Person person, const json& environment) {
          const int64_t queue = add_section(environment, "Fila")["id"];
          const json item = add_item(Person::owner, environment, queue, "B");
          restrict(item["id"]);
-         return fixture.call(person, "PUT", "/card/order",
-                             {{"card_pivots_id", pivot_of(item)},
-                              {"pipeline_id", queue},
-                              {"to_position", 0}});
+         return fixture.call(
+             person, "PUT", "/card/order",
+             {{"card_pivots_id", pivot_of(item)}, {"pipeline_id", queue}, {"to_position", 0}});
        }},
   };
   // owner, complete_access, edit, comment, view, company member, other company

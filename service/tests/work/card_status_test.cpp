@@ -13,12 +13,13 @@ class CardStatusTest : public ItemFixture {
  protected:
   HttpResult finish(Person person, const json& card, const json& date_conclusion,
                     const json& progress) {
-    return call(person, "PUT", "/card/finish",
-                {{"card_id", card["id"]},
-                 {"date_conclusion", date_conclusion},
-                 {"progress", progress}});
+    return call(
+        person, "PUT", "/card/finish",
+        {{"card_id", card["id"]}, {"date_conclusion", date_conclusion}, {"progress", progress}});
   }
-  void complete(const json& card) { ASSERT_EQ(finish(Person::owner, card, kNow, nullptr).status, 200); }
+  void complete(const json& card) {
+    ASSERT_EQ(finish(Person::owner, card, kNow, nullptr).status, 200);
+  }
 
   std::vector<std::string> item_titles(const json& kind) {
     std::vector<std::string> names;
@@ -105,7 +106,8 @@ TEST_F(CardStatusTest, StartAndReopenNeverRefuseAndCompletionFollowsConcludeAll)
   EXPECT_EQ(pending.json()["last_page"], 3);
   EXPECT_EQ(pending.json()["data"].size(), 2u);
 
-  auto concluded = call(Person::edit, "POST", "/card/" + id + "/finish-all-pending", json::object());
+  auto concluded =
+      call(Person::edit, "POST", "/card/" + id + "/finish-all-pending", json::object());
   ASSERT_EQ(concluded.status, 200) << concluded.body;
   EXPECT_TRUE(concluded.json()["message"].is_string());
   EXPECT_EQ(count("SELECT COUNT(*) FROM cards WHERE parent_card_id IS NOT NULL AND "
@@ -143,8 +145,8 @@ TEST_F(CardStatusTest, RefusesDatesThatAreNotMoments) {
     SCOPED_TRACE(row.date_conclusion.dump() + " / " + row.progress.dump());
     auto answer = finish(Person::owner, card, row.date_conclusion, row.progress);
     EXPECT_EQ(answer.status, row.status) << answer.body;
-    const auto stored = sql_value(service_.data_dir(), "SELECT date_conclusion FROM cards WHERE id = " +
-                                                           id_text(card));
+    const auto stored = sql_value(service_.data_dir(),
+                                  "SELECT date_conclusion FROM cards WHERE id = " + id_text(card));
     EXPECT_EQ(stored ? json(*stored) : json(nullptr), row.stored);
   }
 }
@@ -153,19 +155,23 @@ TEST_F(CardStatusTest, StatusNeedsEdit) {
   const std::map<std::string, Operation> operations = {
       {"finish",
        [this](WorkFixture& fixture, Person person, const json& environment) {
-         const json card = add_item(Person::owner, environment, add_section(environment, "F")["id"], "A");
-         return fixture.call(person, "PUT", "/card/finish",
-                             {{"card_id", card["id"]}, {"date_conclusion", kNow}, {"progress", nullptr}});
+         const json card =
+             add_item(Person::owner, environment, add_section(environment, "F")["id"], "A");
+         return fixture.call(
+             person, "PUT", "/card/finish",
+             {{"card_id", card["id"]}, {"date_conclusion", kNow}, {"progress", nullptr}});
        }},
       {"conclude all",
        [this](WorkFixture& fixture, Person person, const json& environment) {
-         const json card = add_item(Person::owner, environment, add_section(environment, "F")["id"], "A");
+         const json card =
+             add_item(Person::owner, environment, add_section(environment, "F")["id"], "A");
          return fixture.call(person, "POST", "/card/" + id_text(card) + "/finish-all-pending",
                              json::object());
        }},
       {"pending list",
        [this](WorkFixture& fixture, Person person, const json& environment) {
-         const json card = add_item(Person::owner, environment, add_section(environment, "F")["id"], "A");
+         const json card =
+             add_item(Person::owner, environment, add_section(environment, "F")["id"], "A");
          return fixture.call(person, "GET", "/card/" + id_text(card) + "/pending-children");
        }},
   };

@@ -22,17 +22,16 @@ class ItemFixture : public WorkFixture {
   }
 
   nlohmann::json add_section(const nlohmann::json& environment, const std::string& name) {
-    auto created = call(Person::owner, "POST", "/pipeline",
-                        {{"name", name},
-                         {"environment_id", environment["id"]},
-                         {"color", "#3b82f6"},
-                         {"hide", 0}});
+    auto created = call(
+        Person::owner, "POST", "/pipeline",
+        {{"name", name}, {"environment_id", environment["id"]}, {"color", "#3b82f6"}, {"hide", 0}});
     EXPECT_EQ(created.status, 201) << created.body;
     return created.json()["pipeline"];
   }
 
   nlohmann::json add_item(Person person, const nlohmann::json& environment, int64_t section,
-                          const std::string& title, nlohmann::json extra = nlohmann::json::object()) {
+                          const std::string& title,
+                          nlohmann::json extra = nlohmann::json::object()) {
     nlohmann::json body = {{"title", title},
                            {"environment_id", environment["id"]},
                            {"pipeline_id", section},
@@ -45,10 +44,9 @@ class ItemFixture : public WorkFixture {
 
   nlohmann::json add_subtask(const nlohmann::json& environment, int64_t parent,
                              const std::string& title, bool checklist = false) {
-    return add_item(Person::owner, environment, 0, title,
-                    {{"pipeline_id", nullptr},
-                     {"parent_card_id", parent},
-                     {"checklist", checklist ? 1 : 0}});
+    return add_item(
+        Person::owner, environment, 0, title,
+        {{"pipeline_id", nullptr}, {"parent_card_id", parent}, {"checklist", checklist ? 1 : 0}});
   }
 
   // Restricted: below "complete_access" only the listed people see it.
@@ -60,8 +58,7 @@ class ItemFixture : public WorkFixture {
 
   // The titles of a section's items, in board order, as `person` sees them.
   std::vector<std::string> titles(Person person, int64_t section) {
-    auto page =
-        call(person, "GET", "/pipeline/cards/" + std::to_string(section) + "?per_page=100");
+    auto page = call(person, "GET", "/pipeline/cards/" + std::to_string(section) + "?per_page=100");
     EXPECT_EQ(page.status, 200) << page.body;
     std::vector<std::string> names;
     for (const auto& placement : page.json()["data"])
