@@ -5,6 +5,7 @@
 #include "work/card_label_routes.hpp"
 #include "work/card_move_routes.hpp"
 #include "work/card_order_routes.hpp"
+#include "work/card_routes.hpp"
 #include "work/card_status_routes.hpp"
 #include "work/environment_routes.hpp"
 #include "work/favorite_routes.hpp"
@@ -29,6 +30,8 @@ void register_work_routes(http::Router& router, AppContext& context) {
   register_folder_routes(router, context);
   register_sidebar_routes(router, context);
   register_favorite_routes(router, context);
+  register_card_routes(router, context);
+  register_card_write_routes(router, context);
   register_card_order_routes(router, context);
   register_card_status_routes(router, context);
   register_placement_routes(router, context);
