@@ -14,6 +14,7 @@
 #include "work/card_access.hpp"
 #include "work/card_assignees.hpp"
 #include "work/card_events.hpp"
+#include "work/card_fields.hpp"
 #include "work/card_history.hpp"
 #include "work/card_move.hpp"
 #include "work/card_record.hpp"
@@ -21,7 +22,6 @@
 #include "work/card_transfer.hpp"
 #include "work/environment_access.hpp"
 #include "work/placement_access.hpp"
-#include "work/work_dates.hpp"
 
 namespace tovu::work {
 
@@ -42,6 +42,14 @@ constexpr const char* kNotFound = "not found";
 using BulkAction =
     std::function<std::vector<int64_t>(db::Connection& db, const CardScope& card, int64_t user_id)>;
 
+// A non-empty list of at most 1,000 positive ids, duplicates dropped.
+std::vector<int64_t> required_ids(BodyFields& fields, const char* name) {
+  auto ids = read_ids(fields, name, kMaxBulkItems);
+  if (ids.empty() && !fields.has_error(name))
+    fields.reject(name, "Selecione ao menos um item.");
+  return ids;
+}
+
 // The selected ids: at most 1,000 positive integers, duplicates dropped. A selection by filter
 // waits for the board's filters and is refused for now.
 std::vector<int64_t> read_card_ids(BodyFields& fields) {
@@ -50,44 +58,7 @@ std::vector<int64_t> read_card_ids(BodyFields& fields) {
     fields.reject("filters", "A seleção por filtro ainda não está disponível.");
     fields.check("selection by filter is not available yet");
   }
-  std::vector<int64_t> ids;
-  if (!body.is_object() || !body.contains("card_ids") || !body["card_ids"].is_array() ||
-      body["card_ids"].empty()) {
-    fields.reject("card_ids", "Selecione ao menos um card.");
-    return ids;
-  }
-  if (body["card_ids"].size() > kMaxBulkItems) {
-    fields.reject("card_ids", "Selecione no máximo 1000 cards.");
-    return ids;
-  }
-  std::set<int64_t> seen;
-  for (const auto& id : body["card_ids"]) {
-    if (!id.is_number_integer() || id.get<int64_t>() <= 0) {
-      fields.reject("card_ids", "Os ids devem ser números positivos.");
-      return {};
-    }
-    if (seen.insert(id.get<int64_t>()).second)
-      ids.push_back(id.get<int64_t>());
-  }
-  return ids;
-}
-
-std::vector<int64_t> read_positive_ids(BodyFields& fields, const char* name) {
-  const auto& body = fields.raw();
-  std::vector<int64_t> ids;
-  if (!body.contains(name) || !body[name].is_array() || body[name].empty() ||
-      body[name].size() > kMaxBulkItems) {
-    fields.reject(name, "Informe os ids.");
-    return ids;
-  }
-  for (const auto& id : body[name]) {
-    if (!id.is_number_integer() || id.get<int64_t>() <= 0) {
-      fields.reject(name, "Os ids devem ser números positivos.");
-      return {};
-    }
-    ids.push_back(id.get<int64_t>());
-  }
-  return ids;
+  return required_ids(fields, "card_ids");
 }
 
 bool read_add_mode(BodyFields& fields) {
@@ -201,7 +172,7 @@ Response bulk_move_subtask(AppContext& context, Request& request) {
 Response bulk_finish(AppContext& context, Request& request) {
   return bulk(context, request, "finish",
               [](BodyFields& fields, db::Connection&, int64_t) -> BulkAction {
-                const auto change = read_status_change(fields.raw());
+                const auto change = read_status_change(fields);
                 return [change](db::Connection& db, const CardScope& card, int64_t user_id) {
                   change_status(db, card.id, user_id, change);
                   return std::vector<int64_t>{};
@@ -209,39 +180,13 @@ Response bulk_finish(AppContext& context, Request& request) {
               });
 }
 
-// A priority as people type it: without case or accents, Portuguese or English; null, "" or
-// "no_priority" for none. Anything else: none of the four (nothing).
-std::optional<std::optional<std::string>> read_priority(const json& value) {
-  if (value.is_null())
-    return std::optional<std::string>();
-  if (!value.is_string())
-    return std::nullopt;
-  std::string text;
-  for (const char c : value.get<std::string>())
-    text += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (text.empty() || text == "no_priority")
-    return std::optional<std::string>();
-  static const std::vector<std::pair<std::vector<std::string>, std::string>> kNames = {
-      {{"urgente", "urgent"}, "Urgente"},
-      {{"alta", "high"}, "Alta"},
-      {{"media", "média", "mÉdia", "medium"}, "Média"},
-      {{"baixa", "low"}, "Baixa"}};
-  for (const auto& [spellings, name] : kNames)
-    for (const auto& spelling : spellings)
-      if (text == spelling)
-        return std::optional<std::string>(name);
-  return std::nullopt;
-}
-
 Response bulk_priority(AppContext& context, Request& request) {
   return bulk(
       context, request, "priority", [](BodyFields& fields, db::Connection&, int64_t) -> BulkAction {
-        const auto& body = fields.raw();
-        auto priority = body.contains("priority") ? read_priority(body["priority"]) : std::nullopt;
-        if (!priority)
-          fields.reject("priority", "Prioridade inválida.");
-        return [priority = priority.value_or(std::nullopt)](
-                   db::Connection& db, const CardScope& card, int64_t user_id) {
+        if (!fields.raw().contains("priority"))
+          fields.reject("priority", "Informe a prioridade.");
+        const auto priority = read_priority(fields, "priority");
+        return [priority](db::Connection& db, const CardScope& card, int64_t user_id) {
           const auto old = db.query_one("SELECT priority FROM cards WHERE id = ?", {card.id})
                                ->optional_text("priority");
           if (old != priority) {
@@ -260,18 +205,9 @@ Response bulk_priority(AppContext& context, Request& request) {
 Response bulk_due_date(AppContext& context, Request& request) {
   return bulk(
       context, request, "due_date", [](BodyFields& fields, db::Connection&, int64_t) -> BulkAction {
-        std::optional<std::string> due_date;
-        const auto& body = fields.raw();
-        if (!body.contains("due_date"))
+        if (!fields.raw().contains("due_date"))
           fields.reject("due_date", "Informe a data.");
-        else if (!body["due_date"].is_null()) {
-          const auto text = body["due_date"].is_string() ? body["due_date"].get<std::string>() : "";
-          if (!text.empty()) {
-            due_date = parse_moment(text);
-            if (!due_date)
-              fields.reject("due_date", "Data inválida.");
-          }
-        }
+        const auto due_date = read_moment(fields, "due_date");
         return [due_date](db::Connection& db, const CardScope& card, int64_t user_id) {
           const auto old = db.query_one("SELECT due_date FROM cards WHERE id = ?", {card.id})
                                ->optional_text("due_date");
@@ -292,7 +228,7 @@ Response bulk_responsables(AppContext& context, Request& request) {
   const auto caller = auth::authenticate(context, request);
   BodyFields fields(request.json_body());
   const auto ids = read_card_ids(fields);
-  const auto user_ids = read_positive_ids(fields, "user_ids");
+  const auto user_ids = required_ids(fields, "user_ids");
   const bool add = read_add_mode(fields);
   fields.check();
   const auto outcome =
@@ -319,7 +255,7 @@ Response bulk_responsables(AppContext& context, Request& request) {
 Response bulk_labels(AppContext& context, Request& request) {
   return bulk(
       context, request, "labels", [](BodyFields& fields, db::Connection&, int64_t) -> BulkAction {
-        const auto label_ids = read_positive_ids(fields, "label_card_ids");
+        const auto label_ids = required_ids(fields, "label_card_ids");
         const bool add = read_add_mode(fields);
         return [label_ids, add](db::Connection& db, const CardScope& card, int64_t user_id) {
           for (const int64_t label : label_ids) {

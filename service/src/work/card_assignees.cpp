@@ -2,8 +2,8 @@
 
 #include "db/clock.hpp"
 #include "http/http_error.hpp"
+#include "work/card_fields.hpp"
 #include "work/card_history.hpp"
-#include "work/environment_access.hpp"
 
 namespace tovu::work {
 
@@ -11,12 +11,9 @@ namespace {
 
 bool may_be_assigned(db::Connection& db, const CardScope& card, int64_t user_id) {
   if (card.is_private)
-    return db
-        .query_one("SELECT user_id FROM enterprise_members WHERE enterprise_id = ? AND user_id = ?",
-                   {card.company_id, user_id})
-        .has_value();
+    return company_member(db, user_id, card.company_id);
   for (const auto& placement : card.placements)
-    if (effective_role(db, user_id, placement.environment_id))
+    if (holds_role(db, user_id, placement.environment_id))
       return true;
   return false;
 }

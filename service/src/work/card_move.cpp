@@ -4,6 +4,7 @@
 
 #include "db/clock.hpp"
 #include "http/http_error.hpp"
+#include "work/card_fields.hpp"
 #include "work/card_history.hpp"
 #include "work/card_positions.hpp"
 #include "work/card_transfer.hpp"

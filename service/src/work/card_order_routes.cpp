@@ -6,6 +6,7 @@
 #include "http/http_error.hpp"
 #include "realtime/publisher.hpp"
 #include "work/card_events.hpp"
+#include "work/card_fields.hpp"
 #include "work/card_history.hpp"
 #include "work/card_positions.hpp"
 #include "work/card_record.hpp"

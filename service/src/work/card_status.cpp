@@ -10,8 +10,8 @@
 #include "db/clock.hpp"
 #include "http/http_error.hpp"
 #include "work/card_access.hpp"
+#include "work/card_fields.hpp"
 #include "work/card_history.hpp"
-#include "work/work_dates.hpp"
 
 namespace tovu::work {
 
@@ -102,23 +102,6 @@ json pending_items(db::Connection& db, const std::vector<db::Row>& rows) {
   return items;
 }
 
-std::optional<std::string> read_moment(const json& body, const char* name,
-                                       std::vector<http::FieldError>& errors) {
-  if (!body.is_object() || !body.contains(name) || body[name].is_null())
-    return std::nullopt;
-  if (!body[name].is_string()) {
-    errors.push_back({name, "Data inválida."});
-    return std::nullopt;
-  }
-  const auto text = body[name].get<std::string>();
-  if (text.empty())
-    return std::nullopt;
-  auto moment = parse_moment(text);
-  if (!moment)
-    errors.push_back({name, "Data inválida."});
-  return moment;
-}
-
 std::string status_name(const std::optional<std::string>& date_conclusion,
                         const std::optional<std::string>& progress) {
   if (date_conclusion)
@@ -128,14 +111,8 @@ std::string status_name(const std::optional<std::string>& date_conclusion,
 
 }  // namespace
 
-StatusChange read_status_change(const json& body) {
-  std::vector<http::FieldError> errors;
-  StatusChange change;
-  change.date_conclusion = read_moment(body, "date_conclusion", errors);
-  change.progress = read_moment(body, "progress", errors);
-  if (!errors.empty())
-    throw http::unprocessable("Os dados enviados são inválidos.", errors);
-  return change;
+StatusChange read_status_change(http::BodyFields& fields) {
+  return {read_moment(fields, "date_conclusion"), read_moment(fields, "progress")};
 }
 
 json pending_descendants(db::Connection& db, int64_t card_id, int64_t viewer, int shown) {

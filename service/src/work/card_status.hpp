@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "db/database.hpp"
+#include "http/body_fields.hpp"
 
 namespace tovu::work {
 
@@ -21,8 +22,8 @@ struct StatusChange {
 };
 
 // Reads a requested status from a body's `date_conclusion` and `progress` (null or "" clear);
-// a text that is no moment answers 422.
-StatusChange read_status_change(const nlohmann::json& body);
+// a text that is no moment is rejected on `fields`.
+StatusChange read_status_change(http::BodyFields& fields);
 
 // The open subtasks and checklist entries below an item, at any depth: {subtasks: {count,
 // items}, checklists: {count, items}} with the first `shown` of each kind by depth, then position,

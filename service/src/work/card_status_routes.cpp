@@ -38,8 +38,8 @@ Response finish_card(AppContext& context, Request& request) {
   const auto caller = auth::authenticate(context, request);
   BodyFields fields(request.json_body());
   const int64_t card_id = fields.integer("card_id", "Informe o card.");
+  const auto change = read_status_change(fields);
   fields.check();
-  const auto change = read_status_change(fields.raw());
   auto& db = context.db();
   auto tx = db.transaction();
   require_card(db, caller.user.id, card_id, EnvironmentRole::edit);

@@ -29,14 +29,6 @@ PlacementScope require_placement(db::Connection& db, int64_t user_id, int64_t pi
   return scope;
 }
 
-bool section_in_environment(db::Connection& db, int64_t pipeline_id, int64_t environment_id) {
-  return db
-      .query_one(
-          "SELECT id FROM pipelines WHERE id = ? AND environment_id = ? AND deleted_at IS NULL",
-          {pipeline_id, environment_id})
-      .has_value();
-}
-
 std::string section_name(db::Connection& db, int64_t pipeline_id) {
   auto row = db.query_one("SELECT name FROM pipelines WHERE id = ?", {pipeline_id});
   return row ? row->text("name") : std::string();

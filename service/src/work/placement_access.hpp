@@ -25,9 +25,6 @@ struct PlacementScope {
 PlacementScope require_placement(db::Connection& db, int64_t user_id, int64_t pivot_id,
                                  auth::EnvironmentRole needed);
 
-// Whether `pipeline_id` is a live section of `environment_id`.
-bool section_in_environment(db::Connection& db, int64_t pipeline_id, int64_t environment_id);
-
 // A section's name, as history entries show where an item went.
 std::string section_name(db::Connection& db, int64_t pipeline_id);
 

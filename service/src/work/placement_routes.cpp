@@ -7,6 +7,7 @@
 #include "realtime/publisher.hpp"
 #include "work/card_access.hpp"
 #include "work/card_events.hpp"
+#include "work/card_fields.hpp"
 #include "work/card_history.hpp"
 #include "work/card_positions.hpp"
 #include "work/card_record.hpp"
