@@ -11,7 +11,7 @@ namespace {
 using nlohmann::json;
 
 class BulkTest : public ItemFixture {
- protected:
+ public:
   // Two items "edit" may change, one hidden from them, one trashed, one of another company.
   struct Selection {
     json environment;

@@ -13,7 +13,7 @@ namespace tovu::testing {
 // Steps the item tests share: sections, items and subtasks made through the API, and the order
 // a section shows to one person.
 class ItemFixture : public WorkFixture {
- protected:
+ public:
   static std::string id_text(const nlohmann::json& record) {
     return std::to_string(record["id"].get<int64_t>());
   }
@@ -61,7 +61,8 @@ class ItemFixture : public WorkFixture {
     auto page = call(person, "GET", "/pipeline/cards/" + std::to_string(section) + "?per_page=100");
     EXPECT_EQ(page.status, 200) << page.body;
     std::vector<std::string> names;
-    for (const auto& placement : page.json()["data"])
+    const nlohmann::json body = page.json();
+    for (const auto& placement : body["data"])
       names.push_back(placement["card"]["title"]);
     return names;
   }
