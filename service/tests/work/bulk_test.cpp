@@ -241,8 +241,8 @@ TEST_F(BulkTest, AnnouncesOneBatchPerEnvironment) {
   ASSERT_EQ(answer.status, 200) << answer.body;
   const auto batch = member.next("cards.batch-updated", std::chrono::seconds(20), channel);
   ASSERT_TRUE(batch);
-  EXPECT_EQ((*batch)["environment_id"], environment["id"]);
-  EXPECT_EQ((*batch)["action"], "priority");
+  EXPECT_EQ((*batch)["data"]["environment_id"], environment["id"]);
+  EXPECT_EQ((*batch)["data"]["action"], "priority");
   // A later marker event proves the channel was read past the batch.
   auto marker =
       call(Person::owner, "POST", "/label-card",
