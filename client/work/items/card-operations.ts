@@ -102,10 +102,23 @@ function replaceFirstPage(
     { queryKey: ['pipeline-cards-by-column', environmentId, sectionId] },
     (data: unknown) => {
       if (!isRecord(data) || !Array.isArray(data.pages) || data.pages.length === 0) return data;
-      const later = (data.pages as unknown[]).slice(1).map((held) => {
+      const pages = data.pages as unknown[];
+      const fresh = (entry: unknown) => !page.data.some((held) => isSameItem(entry, held.card_id));
+      // Items the new first page pushed out go on at the start of the second page.
+      const pushedOut = heldEntries(pages[0]).filter(
+        (entry) => fresh(entry) && entry.client_key === undefined,
+      );
+      const later = pages.slice(1).map((held, index) => {
         let next: unknown = held;
         for (const entry of page.data) next = removeFromPages(next, entry.card_id);
-        return isRecord(next) ? { ...next, total: page.total } : next;
+        if (!isRecord(next)) return next;
+        const field = Array.isArray(next.cards) ? 'cards' : 'data';
+        const items = arrayOf(next[field]);
+        return {
+          ...next,
+          [field]: index === 0 ? [...pushedOut, ...items] : items,
+          total: page.total,
+        };
       });
       return { ...data, pages: [page, ...later] };
     },
