@@ -81,6 +81,18 @@ function serviceMessage(failure: unknown): string | undefined {
   return isServiceError(failure) && failure.message !== '' ? failure.message : undefined;
 }
 
+/** A refused move tells the service's reason, else a general one. */
+function moveFailure(failure: unknown): Notice {
+  const message = serviceMessage(failure);
+  return message
+    ? { tone: 'error', key: 'Falha ao mover tarefa', detail: message }
+    : {
+        tone: 'error',
+        key: 'Falha ao mover tarefa',
+        description: { key: 'Erro ao mover tarefa.' },
+      };
+}
+
 type Record_ = Record<string, unknown>;
 
 function arrayOf(value: unknown): unknown[] {
@@ -731,8 +743,7 @@ export function cardOperations(deps: OperationDeps) {
             { card_id: card.id, pipeline_id: sectionId, destination_environment_id: environmentId },
             parentId !== null,
           ),
-        (error) =>
-          failed('Falha ao mover tarefa', serviceMessage(error) ?? 'Erro ao mover tarefa.'),
+        moveFailure,
       );
       if (!result.ok) return false;
       dispatchWindowEvent(CARD_MOVED_ENVIRONMENT_EVENT, {
@@ -757,8 +768,7 @@ export function cardOperations(deps: OperationDeps) {
           removePlacement(queryClient, card.id, card.pipeline_id);
         },
         () => service.moveAsSubtask(card.id, parentCardId),
-        (error) =>
-          failed('Falha ao mover tarefa', serviceMessage(error) ?? 'Erro ao mover tarefa.'),
+        moveFailure,
       );
       if (!result.ok) return false;
       dispatchWindowEvent(CARD_DELETED_EVENT, { card_id: card.id, pipeline_id: card.pipeline_id });

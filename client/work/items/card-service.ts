@@ -399,6 +399,20 @@ export const cardService = {
     );
   },
 
+  /** One page of a section's placements, in position order, only those the user may see. */
+  sectionPage: (sectionId: number, page: number, perPage: number): Promise<SectionPage> => {
+    const section = requireId(sectionId);
+    return serviceCall(async () =>
+      asSectionPage(
+        await bodyOf(
+          apiClient.get(`/pipeline/cards/${path(section)}`, {
+            params: { nextPage: page, per_page: perPage },
+          }),
+        ),
+      ),
+    );
+  },
+
   environmentsWithSections: (): Promise<EnvironmentSections[]> =>
     serviceCall(async () =>
       asEnvironmentSections(await bodyOf(apiClient.get('/environment/pipeline'))),
