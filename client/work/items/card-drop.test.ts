@@ -23,7 +23,7 @@ describe('dropIndex', () => {
     },
     {
       name: 'a gap below, same column, is lowered by one',
-      column: COLUMN,
+      column: ['a', 'b', 'c', 'd'],
       draggedId: 'a',
       sameColumn: true,
       target: { kind: 'gap', index: 3 },
