@@ -27,3 +27,13 @@ export const companyUsersKey = (companyId: number | string) =>
 /** Folders, environments and members are fresh for five minutes; members are kept thirty. */
 export const WORK_STALE_MS = 5 * 60_000;
 export const MEMBERS_GC_MS = 30 * 60_000;
+
+/** An environment's custom-field definitions (fresh for a minute, not reloaded on focus). */
+export const fieldDefinitionsKey = (environmentId: number) => ['inputs', environmentId] as const;
+export const relationCandidatesKey = (environmentId: number, search: string, page: number) =>
+  ['relationInputCards', environmentId, search, page] as const;
+export const subtaskColumnsKey = (environmentId: number) =>
+  ['show-input-task', environmentId] as const;
+export const emptyFieldsHiddenKey = (environmentId: number) =>
+  ['hiddeninputnull', environmentId] as const;
+export const FIELD_DEFINITIONS_STALE_MS = 60_000;

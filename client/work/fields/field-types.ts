@@ -116,9 +116,7 @@ export function normaliseColor(value: unknown): string | undefined {
   const color = value.trim();
   if (!HEX_COLOR.test(color)) return undefined;
   const digits = color.slice(1).toLowerCase();
-  return digits.length === 3
-    ? `#${[...digits].map((digit) => digit + digit).join('')}`
-    : `#${digits}`;
+  return digits.length === 3 ? `#${digits.replace(/./g, '$&$&')}` : `#${digits}`;
 }
 
 const LETTER_COLORS = [
