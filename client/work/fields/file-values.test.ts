@@ -1,6 +1,5 @@
 import { QueryClient } from '@tanstack/react-query';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { ItemIndex } from '../../core/cache/item-index';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeApi, failure } from '../dialog-test-kit';
 import {
   asFieldDefinition,
@@ -54,7 +53,6 @@ function fileValue(files: FieldFile[]): FieldValue {
 
 let api: FakeApi;
 let queryClient: QueryClient;
-let stop: () => void;
 let context: ValueWriteContext;
 
 function detailFiles(): unknown {
@@ -68,15 +66,12 @@ beforeEach(() => {
   api = new FakeApi();
   holder.api = api;
   queryClient = new QueryClient();
-  const index = new ItemIndex(queryClient.getQueryCache());
-  stop = index.start();
   const current = fileValue([file(1)]);
   queryClient.setQueryData(DETAIL, {
     card: { id: 5, uuid: 'uuid-5', inputs: [], content_inputs: [current] },
   });
-  context = { queryClient, index, cardId: 5, definition: FIELD, current };
+  context = { queryClient, cardId: 5, definition: FIELD, current };
 });
-afterEach(() => { stop(); });
 
 describe('file values', () => {
   it('keeps one entry per file: by id, else by path and name', () => {

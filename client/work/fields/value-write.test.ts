@@ -1,6 +1,5 @@
 import { QueryClient } from '@tanstack/react-query';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { ItemIndex } from '../../core/cache/item-index';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeApi, failure } from '../dialog-test-kit';
 import { asFieldDefinition, type FieldDefinition, type FieldValue } from './field-types';
 import { writeFieldValue, type ValueChange } from './value-write';
@@ -67,7 +66,10 @@ function seed(queryClient: QueryClient) {
       },
     ],
   });
-  queryClient.setQueryData(PICKER, { card: { data: [item(CARD)] } });
+  queryClient.setQueryData(PICKER, {
+    pages: [{ data: [item(CARD)], next_page_url: null, current_page: 1 }],
+    pageParams: [1],
+  });
 }
 
 const allCaches = (queryClient: QueryClient) =>
@@ -82,30 +84,23 @@ function inputsEverywhere(queryClient: QueryClient): unknown[] {
   const column = queryClient.getQueryData<{ pages: { data: { card: { inputs: unknown } }[] }[] }>(
     COLUMN,
   );
-  const picker = queryClient.getQueryData<{ card: { data: { inputs: unknown }[] } }>(PICKER);
+  const picker = queryClient.getQueryData<{ pages: { data: { inputs: unknown }[] }[] }>(PICKER);
   return [
     detail?.card.inputs,
     board?.pipelines[0]?.cards.data[0]?.card.inputs,
     column?.pages[0]?.data[1]?.card.inputs,
-    picker?.card.data[0]?.inputs,
+    picker?.pages[0]?.data[0]?.inputs,
   ];
 }
 
 let api: FakeApi;
 let queryClient: QueryClient;
-let index: ItemIndex;
-let stop: () => void;
 
 beforeEach(() => {
   api = new FakeApi();
   holder.api = api;
   queryClient = new QueryClient();
-  index = new ItemIndex(queryClient.getQueryCache());
-  stop = index.start();
   seed(queryClient);
-});
-afterEach(() => {
-  stop();
 });
 
 const value = (overrides: Partial<FieldValue> = {}): FieldValue => ({
@@ -129,7 +124,6 @@ describe('the value routine', () => {
     const written = writeFieldValue(
       {
         queryClient,
-        index,
         cardId: CARD,
         definition: definition('text'),
         current: undefined,
@@ -180,7 +174,6 @@ describe('the value routine', () => {
         writeFieldValue(
           {
             queryClient,
-            index,
             cardId: CARD,
             definition: definition(type, fieldId, 1),
             current,
@@ -274,7 +267,7 @@ describe('what a change sends', () => {
   it.each(cases)('%s', async (_case, type, current, change, route, body) => {
     api.on(route, {});
     await writeFieldValue(
-      { queryClient, index, cardId: CARD, definition: definition(type), current },
+      { queryClient, cardId: CARD, definition: definition(type), current },
       change,
     );
     expect(api.calls.map((call) => `${call.method} ${call.url}`)).toEqual([route]);
@@ -288,10 +281,7 @@ describe('what a change sends', () => {
     ['an item that is still a placeholder', definition('text'), 0.42, { content: 'x' }],
   ])('sends nothing for %s', async (_case, field, cardId, change) => {
     const before = structuredClone(allCaches(queryClient));
-    await writeFieldValue(
-      { queryClient, index, cardId, definition: field, current: undefined },
-      change,
-    );
+    await writeFieldValue({ queryClient, cardId, definition: field, current: undefined }, change);
     expect(api.calls).toEqual([]);
     expect(allCaches(queryClient)).toEqual(before);
   });

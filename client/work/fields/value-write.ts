@@ -1,5 +1,4 @@
 import type { QueryClient } from '@tanstack/react-query';
-import type { ItemIndex } from '../../core/cache/item-index';
 import { isRecord } from '../environments/environment-types';
 import { optimisticWrite } from '../optimistic-write';
 import { fieldService, type ValueBody } from './field-service';
@@ -14,7 +13,7 @@ import {
   type FieldValue,
   type FlatInput,
 } from './field-types';
-import { itemCacheKeys, updateItemEverywhere } from './item-caches';
+import { cardCacheKeys, patchCardEverywhere } from '../items/card-cache';
 
 /** What an editor hands the routine: the new text, option, relation or files. */
 export interface ValueChange {
@@ -181,7 +180,6 @@ export function withValue(
 
 export interface ValueWriteContext {
   readonly queryClient: QueryClient;
-  readonly index: ItemIndex;
   readonly cardId: number;
   readonly definition: FieldDefinition;
   readonly current: FieldValue | undefined;
@@ -195,17 +193,15 @@ export async function writeEverywhere<T>(
   value: FieldValue | null,
   request: () => Promise<T>,
 ): Promise<T> {
-  const { queryClient, index, cardId, definition, current, applyToEditor } = context;
-  const keys = itemCacheKeys(queryClient, index, cardId);
+  const { queryClient, cardId, definition, current, applyToEditor } = context;
+  const keys = cardCacheKeys(queryClient, cardId);
   try {
     return await optimisticWrite(
       queryClient,
       keys,
       () => {
         applyToEditor?.(value ?? undefined);
-        updateItemEverywhere(queryClient, keys, cardId, (card) =>
-          withValue(card, definition, value),
-        );
+        patchCardEverywhere(queryClient, cardId, (card) => withValue(card, definition, value));
       },
       request,
     );
@@ -236,10 +232,7 @@ export async function writeFieldValue(
   const answeredId = await writeEverywhere(context, next, () => fieldService.writeValue(plan.body));
   if (answeredId === null || answeredId === next.id) return next;
   const saved = { ...next, id: answeredId };
-  const { queryClient, index, applyToEditor } = context;
-  applyToEditor?.(saved);
-  updateItemEverywhere(queryClient, itemCacheKeys(queryClient, index, cardId), cardId, (card) =>
-    withValue(card, definition, saved),
-  );
+  context.applyToEditor?.(saved);
+  patchCardEverywhere(context.queryClient, cardId, (card) => withValue(card, definition, saved));
   return saved;
 }
