@@ -93,3 +93,5 @@ export const subtaskColumnsKey = (environmentId: number) =>
 export const emptyFieldsHiddenKey = (environmentId: number) =>
   ['hiddeninputnull', environmentId] as const;
 export const FIELD_DEFINITIONS_STALE_MS = 60_000;
+/** An item's custom-field values and files, as the side sheet edits them. */
+export const cardFieldValuesKey = (cardId: number) => ['card-inputs', cardId] as const;
