@@ -59,7 +59,9 @@ function Group({ title, count, children }: { title: string; count: number; child
           aria-expanded={open}
           aria-controls={id}
           className="flex w-full items-center gap-1 rounded text-sm font-semibold focus-visible:outline-2"
-          onClick={() => { setOpen(!open); }}
+          onClick={() => {
+            setOpen(!open);
+          }}
         >
           {open ? (
             <ChevronDown aria-hidden className="size-4" />
@@ -393,7 +395,9 @@ export function NativeFieldsPanel({
           <button
             type="button"
             className="mt-2 flex items-center gap-1 rounded text-sm text-brand focus-visible:outline-2"
-            onClick={() => { setCreating(true); }}
+            onClick={() => {
+              setCreating(true);
+            }}
           >
             <Plus aria-hidden className="size-4" />
             {t('new_custom_field')}
