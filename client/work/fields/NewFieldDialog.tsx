@@ -147,7 +147,9 @@ export function NewFieldDialog({ environmentId, open, onOpenChange }: NewFieldDi
                   type="button"
                   aria-label={t('field_remove_option', { number: index + 1 })}
                   className="rounded p-1 text-zinc-500 hover:bg-zinc-100 focus-visible:outline-2 dark:hover:bg-zinc-800"
-                  onClick={() => { options.remove(index); }}
+                  onClick={() => {
+                    options.remove(index);
+                  }}
                 >
                   <Trash2 aria-hidden className="size-4" />
                 </button>
@@ -156,7 +158,9 @@ export function NewFieldDialog({ environmentId, open, onOpenChange }: NewFieldDi
             <Button
               type="button"
               variant="ghost"
-              onClick={() => { options.append({ content: '', color: randomOptionColor() }); }}
+              onClick={() => {
+                options.append({ content: '', color: randomOptionColor() });
+              }}
             >
               <Plus aria-hidden className="size-4" />
               {t('field_add_option')}
@@ -169,7 +173,13 @@ export function NewFieldDialog({ environmentId, open, onOpenChange }: NewFieldDi
           </p>
         )}
         <div className="flex justify-end gap-2">
-          <Button type="button" variant="secondary" onClick={() => { close(false); }}>
+          <Button
+            type="button"
+            variant="secondary"
+            onClick={() => {
+              close(false);
+            }}
+          >
             {t('cancel')}
           </Button>
           <Button type="submit" loading={isSubmitting}>
