@@ -1,33 +1,21 @@
-import { useQueryClient } from '@tanstack/react-query';
 import { useCallback } from 'react';
-import { useTranslation } from 'react-i18next';
-import { toast } from 'sonner';
-import { patchCardEverywhere, writeCard } from '../card-cache';
-import { cardService, type CardUpdateBody } from '../card-service';
-import { isSendableId, type Card } from '../card-types';
+import { CARD_UPDATED_EVENT, dispatchWindowEvent } from '../../../core/events/window-events';
+import type { CardUpdateBody } from '../card-service';
+import type { Card } from '../card-types';
+import { useCardOperations } from '../use-card-operations';
 
 /**
- * A native field change: written into every cache holding the item, then sent as the general
- * update; a refusal restores the caches and shows the notice.
+ * A native field change through the general update (every cache first, restored with the notice
+ * on failure), announced to the screens as "card-updated" once saved.
  */
 export function useNativeWrite(card: Pick<Card, 'id'>) {
-  const { t } = useTranslation();
-  const queryClient = useQueryClient();
+  const operations = useCardOperations();
   return useCallback(
-    async (body: CardUpdateBody, patch: Partial<Card> = body) => {
-      if (!isSendableId(card.id)) return;
-      try {
-        await writeCard(
-          queryClient,
-          card.id,
-          [],
-          () => patchCardEverywhere(queryClient, card.id, patch),
-          () => cardService.update(card.id, body),
-        );
-      } catch {
-        toast.error(t('error_updating_task'));
+    async (body: CardUpdateBody) => {
+      if (await operations.update(card.id, body)) {
+        dispatchWindowEvent(CARD_UPDATED_EVENT, { card_id: card.id, ...body });
       }
     },
-    [card.id, queryClient, t],
+    [card.id, operations],
   );
 }
