@@ -106,7 +106,9 @@ export function FieldsSettings({
                 type="button"
                 aria-label={t('field_delete', { name: definition.name })}
                 className="rounded p-1 text-zinc-600 hover:bg-zinc-100 focus-visible:outline-2 dark:text-zinc-300 dark:hover:bg-zinc-800"
-                onClick={() => { setDeleting(definition); }}
+                onClick={() => {
+                  setDeleting(definition);
+                }}
               >
                 <Trash2 aria-hidden className="size-4" />
               </button>
@@ -116,7 +118,13 @@ export function FieldsSettings({
       </ul>
       <div className="flex flex-wrap items-center gap-3">
         {editable && (
-          <Button type="button" variant="ghost" onClick={() => { setCreating(true); }}>
+          <Button
+            type="button"
+            variant="ghost"
+            onClick={() => {
+              setCreating(true);
+            }}
+          >
             <Plus aria-hidden className="size-4" />
             {t('new_custom_field')}
           </Button>
@@ -140,7 +148,9 @@ export function FieldsSettings({
         cancelLabel={t('cancel')}
         confirmLabel={t('field_delete', { name: deleting?.name ?? '' })}
         danger
-        onCancel={() => { setDeleting(null); }}
+        onCancel={() => {
+          setDeleting(null);
+        }}
         onConfirm={() => {
           const target = deleting;
           setDeleting(null);
