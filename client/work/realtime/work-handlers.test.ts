@@ -43,6 +43,10 @@ function context(overrides: Partial<WorkHandlerContext> = {}) {
     ['pipelines-list', 13],
     ['environment-tags', OPEN],
     ['inputs', OPEN],
+    ['environment-board', OPEN],
+    ['environment-board', 13],
+    ['pipeline-cards-by-column', OPEN, 1],
+    ['card-inputs', 5],
     ['chats', '3'],
   ];
   for (const key of keys) value.queryClient.setQueryData(key, []);
@@ -156,7 +160,7 @@ describe('events on the open environment’s channel', () => {
     ...['created', 'updated', 'deleted'].map((change): EventCase => [
       `.input-card.${change}`,
       { environment_id: OPEN },
-      ['inputs/12'],
+      ['environment-board/12', 'pipeline-cards-by-column/12/1', 'card-inputs/5', 'inputs/12'],
       [[ENV_COLUMNS_UPDATED_EVENT, { environmentId: OPEN }]],
     ]),
     [

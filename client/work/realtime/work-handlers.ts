@@ -10,7 +10,13 @@ import {
 import { bothForms } from '../../core/realtime/event-dispatch';
 import type { EventHandlers } from '../../core/realtime/realtime-types';
 import { isRecord } from '../environments/environment-types';
-import { environmentMembersKey, environmentTagsKey, pipelinesKey } from '../work-keys';
+import { listKeys } from '../items/card-cache';
+import {
+  environmentMembersKey,
+  environmentTagsKey,
+  fieldDefinitionsKey,
+  pipelinesKey,
+} from '../work-keys';
 
 /** What the work area's handlers need from the page. */
 export interface WorkHandlerContext {
@@ -51,8 +57,8 @@ function companyLists(context: WorkHandlerContext): QueryKey[] {
 }
 
 const CHATS: QueryKey = ['chats'];
-/** The environment's field definitions, owned by the custom fields area. */
-const fieldDefinitionsKey = (environmentId: number): QueryKey => ['inputs', environmentId];
+/** Every item's custom-field values held by open side sheets. */
+const CARD_FIELD_VALUES: QueryKey = ['card-inputs'];
 
 /** The environment an event of the environment channel concerns: its payload's, else the channel's. */
 function eventEnvironment(context: WorkHandlerContext, payload: unknown): number | null {
@@ -113,7 +119,11 @@ export function environmentWorkHandlers(context: WorkHandlerContext): EventHandl
     refresh(context, key(environmentId));
     dispatchWindowEvent(ENV_COLUMNS_UPDATED_EVENT, { environmentId });
   };
+  // A field's change reaches its values too: on the boards and lists and in open details.
   const inputChanged = (payload: unknown) => {
+    const environmentId = eventEnvironment(context, payload);
+    if (environmentId === null) return;
+    refresh(context, ...listKeys(environmentId), CARD_FIELD_VALUES);
     columnsChanged(payload, fieldDefinitionsKey);
   };
   return {
