@@ -9,6 +9,22 @@ namespace tovu::work {
 
 namespace {
 
+// The placements of a section a viewer sees, as the section's page lists them: top-level items
+// they may see, a restricted one only with "complete_access" in this placement's environment or
+// their id on its list. `params` gets the condition's parameters.
+std::string seen_in_section(int64_t viewer, std::vector<db::Value>& params) {
+  std::string condition = "c.parent_card_id IS NULL AND " +
+                          visible_card_condition("c", viewer, params) +
+                          " AND (c.restricted = 0 OR EXISTS (SELECT 1 FROM card_allowed_users a "
+                          "WHERE a.card_id = c.id AND a.user_id = ?) OR EXISTS (SELECT 1 FROM "
+                          "environment_members em WHERE em.environment_id = p.environment_id AND "
+                          "em.user_id = ? AND LOWER(TRIM(em.role)) IN ('complete_access', "
+                          "'owner')))";
+  params.emplace_back(viewer);
+  params.emplace_back(viewer);
+  return condition;
+}
+
 struct Neighbour {
   int64_t id = 0;
   int64_t sort_card = 0;
@@ -18,7 +34,7 @@ struct Neighbour {
 std::optional<Neighbour> visible_at(db::Connection& db, int64_t pipeline_id, int64_t index,
                                     int64_t viewer, int64_t moving_pivot) {
   std::vector<db::Value> params{pipeline_id, moving_pivot};
-  const std::string condition = visible_card_condition("c", viewer, params);
+  const std::string condition = seen_in_section(viewer, params);
   params.emplace_back(index);
   auto row = db.query_one(
       "SELECT p.id, p.sort_card FROM card_pivots p JOIN cards c ON c.id = p.card_id "
@@ -33,7 +49,7 @@ std::optional<Neighbour> visible_at(db::Connection& db, int64_t pipeline_id, int
 int64_t visible_count(db::Connection& db, int64_t pipeline_id, int64_t viewer,
                       int64_t moving_pivot) {
   std::vector<db::Value> params{pipeline_id, moving_pivot};
-  const std::string condition = visible_card_condition("c", viewer, params);
+  const std::string condition = seen_in_section(viewer, params);
   return db
       .query_one(
           "SELECT COUNT(*) AS n FROM card_pivots p JOIN cards c ON c.id = p.card_id "

@@ -23,8 +23,8 @@ class CardOrderTest : public ItemFixture {
   }
 };
 
-// Section "Fila" holds A B C D E; C is restricted, so "edit" sees A B D E. Each row moves one
-// item as one person and names the order everyone with full sight then sees.
+// Section "Fila" holds A B C D E (and a subtask of B); C is restricted, so "edit" sees A B D E.
+// Each row moves one item as one person and names the order everyone with full sight then sees.
 TEST_F(CardOrderTest, PlacesAtTheIndexAmongWhatTheMoverSees) {
   struct Row {
     std::string item;
@@ -52,8 +52,12 @@ TEST_F(CardOrderTest, PlacesAtTheIndexAmongWhatTheMoverSees) {
     const int64_t queue = add_section(environment, "Fila")["id"];
     const int64_t other = add_section(environment, "Outra")["id"];
     std::map<std::string, json> items;
-    for (const std::string title : {"A", "B", "C", "D", "E"})
+    for (const std::string title : {"A", "B", "C", "D", "E"}) {
       items[title] = add_item(Person::owner, environment, queue, title);
+      // A subtask sits in its parent's section without showing there: it holds no index.
+      if (title == "B")
+        add_subtask(environment, items[title]["id"], "sub");
+    }
     restrict(items["C"]["id"]);
     ASSERT_EQ(titles(Person::edit, queue), (std::vector<std::string>{"A", "B", "D", "E"}));
 
