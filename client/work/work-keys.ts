@@ -27,3 +27,17 @@ export const companyUsersKey = (companyId: number | string) =>
 /** Folders, environments and members are fresh for five minutes; members are kept thirty. */
 export const WORK_STALE_MS = 5 * 60_000;
 export const MEMBERS_GC_MS = 30 * 60_000;
+
+/** Every section page of an environment's list, for writes that touch any of them. */
+export const sectionListPrefix = (environmentId: number) =>
+  ['pipeline-cards-by-column', environmentId] as const;
+/**
+ * A section's rows in the list (pages of 20 in the manual order, without search or filters), in
+ * the per-section key's layout: section, first page, search, order, sortBy, filters, dates,
+ * per_page, cursor.
+ */
+export const sectionListKey = (environmentId: number, sectionId: number) =>
+  [...sectionListPrefix(environmentId), sectionId, 1, '', 'asc', 'sort', '{}', '', 20, ''] as const;
+/** The company's items found by title, for the parent and target pickers (fresh one minute). */
+export const allCardsKey = (companyId: number | string, search: string) =>
+  ['allCards', String(companyId), search] as const;

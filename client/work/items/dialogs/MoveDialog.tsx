@@ -1,0 +1,138 @@
+import { useQueryClient, type InfiniteData } from '@tanstack/react-query';
+import { useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { toast } from 'sonner';
+import { toServiceError } from '../../../core/api/service-error';
+import { Button } from '../../../core/ui/Button';
+import { Dialog } from '../../../core/ui/Dialog';
+import { optimisticWrite } from '../../optimistic-write';
+import { sectionListKey, sectionListPrefix } from '../../work-keys';
+import type { ListRow } from '../list/list-row';
+import type { ListService, PickableItem } from '../list/list-service';
+import { removeRows, type ListPage } from '../list/section-pages';
+import { EnvironmentSectionFields } from './EnvironmentSectionFields';
+import { ItemSearch } from './ItemSearch';
+import { moveRequest } from './move-request';
+
+const PARENT_SEARCH_DELAY_MS = 500;
+
+/**
+ * Moves an item to an environment and section (its own section preselected), or under another
+ * item. The row leaves the list at once and comes back when the service refuses.
+ */
+export function MoveDialog({
+  row,
+  companyId,
+  onClose,
+  service,
+}: {
+  readonly row: ListRow;
+  readonly companyId: number;
+  readonly onClose: () => void;
+  readonly service: ListService;
+}) {
+  const { t } = useTranslation();
+  const queryClient = useQueryClient();
+  const [environmentId, setEnvironmentId] = useState<number | null>(row.environment_id || null);
+  const [sectionId, setSectionId] = useState<number | null>(null);
+  const [parent, setParent] = useState<PickableItem | null>(null);
+  const [busy, setBusy] = useState(false);
+
+  const send = async () => {
+    const request = moveRequest(
+      { id: row.card_id, parent_card_id: row.card.parent_card_id },
+      {
+        environmentId: parent ? null : environmentId,
+        sectionId: parent ? null : sectionId,
+        parentId: parent?.id ?? null,
+      },
+    );
+    if (request.kind === 'warning') {
+      toast.warning(t(request.message));
+      return;
+    }
+    setBusy(true);
+    const sourceKey = sectionListKey(row.environment_id, row.pipeline_id);
+    try {
+      await optimisticWrite(
+        queryClient,
+        [sectionListPrefix(row.environment_id)],
+        () => {
+          queryClient.setQueryData<InfiniteData<ListPage<ListRow>>>(sourceKey, (data) =>
+            data
+              ? (removeRows(
+                  data,
+                  (entry) => entry.card_pivot_id === row.card_pivot_id,
+                ) as InfiniteData<ListPage<ListRow>>)
+              : data,
+          );
+        },
+        () => service.move(request.path, request.body),
+      );
+      toast.success(
+        t(request.kind === 'parent' ? 'task_move_successfully' : 'Tarefa movida com sucesso!'),
+      );
+      onClose();
+      await queryClient.invalidateQueries({ queryKey: sectionListPrefix(row.environment_id) });
+      if (environmentId !== null && environmentId !== row.environment_id) {
+        await queryClient.invalidateQueries({ queryKey: sectionListPrefix(environmentId) });
+      }
+    } catch (failure) {
+      setBusy(false);
+      if (request.kind === 'parent') {
+        toast.error(t('Erro ao mover tarefa.'));
+      } else {
+        const message = toServiceError(failure).message;
+        toast.error(t('Falha ao mover tarefa'), {
+          description: message || t('Erro ao mover tarefa.'),
+        });
+      }
+    }
+  };
+
+  return (
+    <Dialog
+      open
+      onOpenChange={(open) => {
+        if (!open) onClose();
+      }}
+      title={t('move_task')}
+      testId="move-item-dialog"
+    >
+      <form
+        className="space-y-4"
+        onSubmit={(event) => {
+          event.preventDefault();
+          void send();
+        }}
+      >
+        <EnvironmentSectionFields
+          environmentId={environmentId}
+          sectionId={sectionId}
+          preferredSectionId={row.pipeline_id}
+          onEnvironment={setEnvironmentId}
+          onSection={setSectionId}
+        />
+        <div className="space-y-1">
+          <p className="text-sm font-medium">{t('move_task_under_parent')}</p>
+          <ItemSearch
+            companyId={companyId}
+            delayMs={PARENT_SEARCH_DELAY_MS}
+            chosen={parent}
+            excludeId={row.card_id}
+            onChoose={setParent}
+            service={service}
+          />
+        </div>
+        <div className="flex justify-end gap-2">
+          <Button variant="secondary" onClick={onClose}>
+            {t('cancel')}
+          </Button>
+          <Button type="submit" loading={busy}>
+            {t('move_task')}
+          </Button>
+        </div>
+      </form>
+    </Dialog>
+  );
+}

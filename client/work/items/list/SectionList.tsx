@@ -1,0 +1,245 @@
+import {
+  closestCorners,
+  DndContext,
+  KeyboardSensor,
+  PointerSensor,
+  useSensor,
+  useSensors,
+  type DragEndEvent,
+} from '@dnd-kit/core';
+import { sortableKeyboardCoordinates } from '@dnd-kit/sortable';
+import { useQuery, useQueryClient, type InfiniteData } from '@tanstack/react-query';
+import { Plus } from 'lucide-react';
+import { useState, type ReactNode } from 'react';
+import { useTranslation } from 'react-i18next';
+import { useAuth } from '../../../core/session/auth-context';
+import { Button } from '../../../core/ui/Button';
+import { CentredSpinner } from '../../../core/ui/Spinner';
+import { environmentRole } from '../../environments/environment-frame-rules';
+import type { Environment } from '../../environments/environment-types';
+import { useLabels } from '../../labels/use-labels';
+import { hasRole } from '../../members/environment-roles';
+import type { MemberUser } from '../../members/member-types';
+import { useCompanyUsers, useEnvironmentMembers } from '../../members/use-members';
+import { boardSections } from '../../sections/section-order';
+import { sectionService } from '../../sections/section-service';
+import { pipelinesKey, sectionListKey } from '../../work-keys';
+import { MoveDialog } from '../dialogs/MoveDialog';
+import { NewItemDialog } from '../dialogs/NewItemDialog';
+import type { RowHandlers } from './ItemRow';
+import { rowDragId } from './ItemRow';
+import { listDropIndex, type ListDropTarget } from './list-drop';
+import type { ListRow } from './list-row';
+import { listService, type ListService } from './list-service';
+import { PendingDialog } from './PendingDialog';
+import { SectionGroup } from './SectionGroup';
+import { loadedRows, type ListPage } from './section-pages';
+import type { PendingItems } from './status-moves';
+import { useListActions } from './use-section-list';
+
+interface DragData {
+  readonly kind: 'row' | 'end';
+  readonly row?: ListRow;
+  readonly sectionId?: number;
+}
+
+function dragData(value: unknown): DragData | null {
+  return typeof value === 'object' && value !== null && 'kind' in value
+    ? (value as DragData)
+    : null;
+}
+
+/** The people who may be assigned: every company member in a public environment, else members. */
+function usePeople(environment: Environment): MemberUser[] {
+  const members = useEnvironmentMembers(environment.id);
+  const company = useCompanyUsers();
+  if (environment.permission === 'public') return company.data ?? [];
+  return (members.data ?? []).map((member) => member.user);
+}
+
+/**
+ * The environment's items grouped by section, in the sections' order: each group pages on its
+ * own, rows move by drag (pointer or keyboard) within and across sections, and each row's status,
+ * due day, assignees and labels change in place. `renderSheet` shows an opened item.
+ */
+export function SectionList({
+  environment,
+  companyId,
+  renderSheet,
+  service = listService,
+}: {
+  readonly environment: Environment;
+  readonly companyId: number;
+  readonly renderSheet?: (row: ListRow, close: () => void) => ReactNode;
+  readonly service?: ListService;
+}) {
+  const { t } = useTranslation();
+  const { user } = useAuth();
+  const queryClient = useQueryClient();
+  const editable = hasRole(environmentRole(environment), 'edit');
+  const sections = useQuery({
+    queryKey: pipelinesKey(environment.id),
+    queryFn: () => sectionService.list(environment.id),
+  });
+  const labels = useLabels(environment.id);
+  const people = usePeople(environment);
+  const actions = useListActions({
+    environmentId: environment.id,
+    companyId,
+    userId: user?.id ?? 0,
+    service,
+  });
+  const [pending, setPending] = useState<{ row: ListRow; items: PendingItems } | null>(null);
+  const [concluding, setConcluding] = useState(false);
+  const [moving, setMoving] = useState<ListRow | null>(null);
+  const [opened, setOpened] = useState<ListRow | null>(null);
+  const [creating, setCreating] = useState(false);
+  const sensors = useSensors(
+    useSensor(PointerSensor, { activationConstraint: { distance: 5 } }),
+    useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
+  );
+
+  if (sections.isPending) return <CentredSpinner />;
+  if (sections.isError) {
+    return (
+      <div role="alert" className="flex flex-col items-center gap-3 p-8 text-sm">
+        <p>{t('sections_load_failed')}</p>
+        <Button variant="secondary" onClick={() => void sections.refetch()}>
+          {t('try_again')}
+        </Button>
+      </div>
+    );
+  }
+  const shown = boardSections(sections.data);
+
+  const rowsOf = (sectionId: number): ListRow[] =>
+    loadedRows(
+      queryClient.getQueryData<InfiniteData<ListPage<ListRow>>>(
+        sectionListKey(environment.id, sectionId),
+      ),
+    );
+
+  const onDragEnd = ({ active, over }: DragEndEvent) => {
+    const dragged = dragData(active.data.current);
+    const target = dragData(over?.data.current);
+    const row = dragged?.row;
+    if (!row || !target) return;
+    const toSectionId = target.kind === 'row' ? target.row?.pipeline_id : target.sectionId;
+    if (toSectionId === undefined) return;
+    const drop: ListDropTarget =
+      target.kind === 'row' && target.row
+        ? { kind: 'row', id: rowDragId(target.row) }
+        : { kind: 'end' };
+    const targetIds = rowsOf(toSectionId).map(rowDragId);
+    const sameSection = toSectionId === row.pipeline_id;
+    const index = listDropIndex({
+      targetIds,
+      draggedId: rowDragId(row),
+      sameSection,
+      target: drop,
+    });
+    if (sameSection && targetIds.indexOf(rowDragId(row)) === index) return;
+    void actions.move(row, toSectionId, index);
+  };
+
+  const handlers: RowHandlers = {
+    open: setOpened,
+    askMove: setMoving,
+    setStatus: (row, move) => {
+      void actions.setStatus(row, move).then((items) => {
+        if (items) setPending({ row, items });
+      });
+    },
+    setDueDay: (row, day) => void actions.setDueDay(row, day),
+    toggleAssignee: (row, person) => void actions.toggleAssignee(row, person),
+    toggleLabel: (row, label) => void actions.toggleLabel(row, label),
+    createLabel: (row, name) => void actions.addLabelByName(row, labels.data ?? [], name),
+  };
+
+  return (
+    <div data-testid="section-list" className="flex h-full flex-col gap-3 overflow-y-auto p-4">
+      {editable && (
+        <div>
+          <Button
+            data-testid="new-item-button"
+            onClick={() => {
+              setCreating(true);
+            }}
+          >
+            <Plus aria-hidden="true" className="size-4" />
+            {t('create_new_task')}
+          </Button>
+        </div>
+      )}
+      <DndContext
+        sensors={sensors}
+        collisionDetection={closestCorners}
+        onDragEnd={onDragEnd}
+        accessibility={{
+          screenReaderInstructions: { draggable: t('items_drag_instructions') },
+        }}
+      >
+        {shown.map((section) => (
+          <SectionGroup
+            key={section.id}
+            environmentId={environment.id}
+            section={section}
+            editable={editable}
+            people={people}
+            labels={labels.data ?? []}
+            handlers={handlers}
+            onCreate={(target, title) => void actions.create(target, title)}
+            service={service}
+          />
+        ))}
+      </DndContext>
+      {shown.length === 0 && <p className="p-4 text-sm text-zinc-500">{t('sections_empty')}</p>}
+      <PendingDialog
+        pending={pending?.items ?? null}
+        busy={concluding}
+        onClose={() => {
+          setPending(null);
+        }}
+        onConcludeAll={() => {
+          if (!pending) return;
+          setConcluding(true);
+          void actions.concludeAllPending(pending.row.card_id).then((done) => {
+            setConcluding(false);
+            if (!done) return;
+            setPending(null);
+            void actions.setStatus(pending.row, 'complete').then((items) => {
+              if (items) setPending({ row: pending.row, items });
+            });
+          });
+        }}
+      />
+      {moving && (
+        <MoveDialog
+          row={moving}
+          companyId={companyId}
+          onClose={() => {
+            setMoving(null);
+          }}
+          service={service}
+        />
+      )}
+      {creating && (
+        <NewItemDialog
+          environment={environment}
+          sections={shown}
+          companyId={companyId}
+          people={people}
+          onClose={() => {
+            setCreating(false);
+          }}
+          onOpen={setOpened}
+          service={service}
+        />
+      )}
+      {opened &&
+        renderSheet?.(opened, () => {
+          setOpened(null);
+        })}
+    </div>
+  );
+}

@@ -1,0 +1,42 @@
+/** The colours a label created from an item's label menu is drawn from. */
+export const LABEL_COLORS = [
+  '#d32f2f',
+  '#757575',
+  '#f9a825',
+  '#388e3c',
+  '#1976d2',
+  '#303f9f',
+  '#7b1fa2',
+  '#c2185b',
+] as const;
+
+export function randomLabelColor(random: () => number = Math.random): string {
+  const index = Math.min(LABEL_COLORS.length - 1, Math.floor(random() * LABEL_COLORS.length));
+  return LABEL_COLORS[Math.max(0, index)] ?? LABEL_COLORS[0];
+}
+
+const normalised = (name: string) => name.trim().toLocaleLowerCase();
+
+export interface NamedLabel {
+  readonly id: number;
+  readonly name: string;
+}
+
+export type LabelChoice<L extends NamedLabel> =
+  | { readonly kind: 'existing'; readonly label: L }
+  | { readonly kind: 'new'; readonly name: string }
+  | { readonly kind: 'none' };
+
+/**
+ * What typing a name in the label menu does: an existing label of that name (trimmed, without
+ * case) is put on the item, another name creates the label first, blank does nothing.
+ */
+export function labelChoice<L extends NamedLabel>(
+  labels: readonly L[],
+  typed: string,
+): LabelChoice<L> {
+  const name = typed.trim();
+  if (name === '') return { kind: 'none' };
+  const label = labels.find((candidate) => normalised(candidate.name) === normalised(name));
+  return label ? { kind: 'existing', label } : { kind: 'new', name };
+}
