@@ -28,16 +28,62 @@ export const companyUsersKey = (companyId: number | string) =>
 export const WORK_STALE_MS = 5 * 60_000;
 export const MEMBERS_GC_MS = 30 * 60_000;
 
-/** Every section page of an environment's list, for writes that touch any of them. */
-export const sectionListPrefix = (environmentId: number) =>
-  ['pipeline-cards-by-column', environmentId] as const;
-/**
- * A section's rows in the list (pages of 20 in the manual order, without search or filters), in
- * the per-section key's layout: section, first page, search, order, sortBy, filters, dates,
- * per_page, cursor.
- */
-export const sectionListKey = (environmentId: number, sectionId: number) =>
-  [...sectionListPrefix(environmentId), sectionId, 1, '', 'asc', 'sort', '{}', '', 20, ''] as const;
-/** The company's items found by title, for the parent and target pickers (fresh one minute). */
+/** An environment's labels for the item label menu. */
+export const labelsCardKey = (environmentId: number) => ['labels-card', environmentId] as const;
+/** The company's items searched by title (pickers of parents and targets). */
 export const allCardsKey = (companyId: number | string, search: string) =>
   ['allCards', String(companyId), search] as const;
+export const cardWpStatusKey = (cardId: number) => ['cardWpStatus', cardId] as const;
+/** An item's detail answer `{card}`, by uuid. */
+export const cardDetailKey = (uuid: string) => ['cardDataV2', uuid] as const;
+/** The board of an environment, every section's first page; narrower keys follow the id. */
+export const environmentBoardKey = (environmentId: number) =>
+  ['environment-board', environmentId] as const;
+
+/** How a section's items are asked for: search, order and filters of the screen. */
+export interface SectionQuery {
+  readonly search: string;
+  readonly order: 'asc' | 'desc';
+  readonly sortBy: string;
+  readonly filters: Readonly<Record<string, unknown>>;
+  readonly dates: string;
+  readonly perPage: number;
+}
+
+export const DEFAULT_SECTION_QUERY: SectionQuery = {
+  search: '',
+  order: 'asc',
+  sortBy: 'sort',
+  filters: {},
+  dates: '',
+  perPage: 20,
+};
+
+/** Every cached page list of one section (any query). */
+export const sectionCardsPrefix = (environmentId: number, sectionId: number) =>
+  ['pipeline-cards-by-column', environmentId, sectionId] as const;
+/** A section's pages (an infinite query from page 1) for one query of the screen. */
+export const sectionCardsKey = (
+  environmentId: number,
+  sectionId: number,
+  query: SectionQuery = DEFAULT_SECTION_QUERY,
+) =>
+  [
+    ...sectionCardsPrefix(environmentId, sectionId),
+    1,
+    query.search,
+    query.order,
+    query.sortBy,
+    query.filters,
+    query.dates,
+    query.perPage,
+    null,
+  ] as const;
+
+export const LABELS_CARD_STALE_MS = 5 * 60_000;
+export const ALL_CARDS_STALE_MS = 60_000;
+export const SECTION_CARDS_STALE_MS = 60_000;
+
+/** Every section page of an environment, for writes that may touch any of its sections. */
+export const sectionListPrefix = (environmentId: number) =>
+  ['pipeline-cards-by-column', environmentId] as const;

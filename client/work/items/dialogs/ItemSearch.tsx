@@ -3,10 +3,8 @@ import { Command } from 'cmdk';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useDebounce } from 'use-debounce';
-import { allCardsKey } from '../../work-keys';
-import type { ListService, PickableItem } from '../list/list-service';
-
-const ITEMS_FRESH_MS = 60_000;
+import { ALL_CARDS_STALE_MS, allCardsKey } from '../../work-keys';
+import { asPickable, type ListService, type PickableItem } from '../list/list-service';
 
 /** A searchable pick of one of the company's items, asked for once typing pauses. */
 export function ItemSearch({
@@ -29,8 +27,8 @@ export function ItemSearch({
   const [term] = useDebounce(search.trim(), delayMs);
   const items = useQuery({
     queryKey: allCardsKey(companyId, term),
-    queryFn: () => service.searchItems(companyId, term),
-    staleTime: ITEMS_FRESH_MS,
+    queryFn: async () => (await service.allCards(companyId, term, 1)).data.map(asPickable),
+    staleTime: ALL_CARDS_STALE_MS,
   });
   const shown = (items.data ?? []).filter((item) => item.id !== excludeId);
   return (

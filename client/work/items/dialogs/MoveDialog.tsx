@@ -1,15 +1,14 @@
-import { useQueryClient, type InfiniteData } from '@tanstack/react-query';
+import { useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { toServiceError } from '../../../core/api/service-error';
 import { Button } from '../../../core/ui/Button';
 import { Dialog } from '../../../core/ui/Dialog';
-import { optimisticWrite } from '../../optimistic-write';
-import { sectionListKey, sectionListPrefix } from '../../work-keys';
-import type { ListRow } from '../list/list-row';
+import { sectionListPrefix } from '../../work-keys';
+import type { CardPivot } from '../card-types';
 import type { ListService, PickableItem } from '../list/list-service';
-import { removeRows, type ListPage } from '../list/section-pages';
+import type { ListActions } from '../list/use-section-list';
 import { EnvironmentSectionFields } from './EnvironmentSectionFields';
 import { ItemSearch } from './ItemSearch';
 import { moveRequest } from './move-request';
@@ -23,17 +22,19 @@ const PARENT_SEARCH_DELAY_MS = 500;
 export function MoveDialog({
   row,
   companyId,
+  leave,
   onClose,
   service,
 }: {
-  readonly row: ListRow;
+  readonly row: CardPivot;
   readonly companyId: number;
+  readonly leave: ListActions['leave'];
   readonly onClose: () => void;
   readonly service: ListService;
 }) {
   const { t } = useTranslation();
   const queryClient = useQueryClient();
-  const [environmentId, setEnvironmentId] = useState<number | null>(row.environment_id || null);
+  const [environmentId, setEnvironmentId] = useState<number | null>(row.environment_id);
   const [sectionId, setSectionId] = useState<number | null>(null);
   const [parent, setParent] = useState<PickableItem | null>(null);
   const [busy, setBusy] = useState(false);
@@ -41,52 +42,34 @@ export function MoveDialog({
   const send = async () => {
     const request = moveRequest(
       { id: row.card_id, parent_card_id: row.card.parent_card_id },
-      {
-        environmentId: parent ? null : environmentId,
-        sectionId: parent ? null : sectionId,
-        parentId: parent?.id ?? null,
-      },
+      parent
+        ? { environmentId: null, sectionId: null, parentId: parent.id }
+        : { environmentId, sectionId, parentId: null },
     );
     if (request.kind === 'warning') {
       toast.warning(t(request.message));
       return;
     }
     setBusy(true);
-    const sourceKey = sectionListKey(row.environment_id, row.pipeline_id);
     try {
-      await optimisticWrite(
-        queryClient,
-        [sectionListPrefix(row.environment_id)],
-        () => {
-          queryClient.setQueryData<InfiniteData<ListPage<ListRow>>>(sourceKey, (data) =>
-            data
-              ? (removeRows(
-                  data,
-                  (entry) => entry.card_pivot_id === row.card_pivot_id,
-                ) as InfiniteData<ListPage<ListRow>>)
-              : data,
-          );
-        },
-        () => service.move(request.path, request.body),
+      await leave(row, () =>
+        request.kind === 'parent'
+          ? service.moveAsSubtask(request.id, request.parentId)
+          : service.moveEnvironment(request.body, request.subtask),
       );
       toast.success(
         t(request.kind === 'parent' ? 'task_move_successfully' : 'Tarefa movida com sucesso!'),
       );
       onClose();
-      await queryClient.invalidateQueries({ queryKey: sectionListPrefix(row.environment_id) });
-      if (environmentId !== null && environmentId !== row.environment_id) {
-        await queryClient.invalidateQueries({ queryKey: sectionListPrefix(environmentId) });
+      const touched = new Set([row.environment_id, environmentId]);
+      for (const id of touched) {
+        if (id !== null) await queryClient.invalidateQueries({ queryKey: sectionListPrefix(id) });
       }
     } catch (failure) {
       setBusy(false);
-      if (request.kind === 'parent') {
-        toast.error(t('Erro ao mover tarefa.'));
-      } else {
-        const message = toServiceError(failure).message;
-        toast.error(t('Falha ao mover tarefa'), {
-          description: message || t('Erro ao mover tarefa.'),
-        });
-      }
+      toast.error(t('Falha ao mover tarefa'), {
+        description: toServiceError(failure).message || t('Erro ao mover tarefa.'),
+      });
     }
   };
 

@@ -13,17 +13,16 @@ import { TextField } from '../../../core/ui/TextField';
 import type { Environment } from '../../environments/environment-types';
 import type { MemberUser } from '../../members/member-types';
 import type { Pipeline } from '../../sections/section-types';
-import { sectionListKey, sectionListPrefix } from '../../work-keys';
-import type { ListRow } from '../list/list-row';
+import { sectionCardsKey, sectionListPrefix } from '../../work-keys';
+import { PRIORITIES, type CardPivot, type SectionPage } from '../card-types';
 import type { ListService } from '../list/list-service';
-import { withFirstPage, type ListPage } from '../list/section-pages';
+import { withFirstPage } from '../list/section-pages';
 import { EnvironmentSectionFields } from './EnvironmentSectionFields';
 import { ItemSearch } from './ItemSearch';
 import {
   NEW_ITEM_TARGETS,
   newItemRequest,
   newItemSchema,
-  PRIORITIES,
   type NewItemTarget,
 } from './new-item-request';
 
@@ -57,7 +56,7 @@ export function NewItemDialog({
   readonly companyId: number;
   readonly people: readonly MemberUser[];
   readonly onClose: () => void;
-  readonly onOpen?: (row: ListRow) => void;
+  readonly onOpen?: (row: CardPivot) => void;
   readonly service: ListService;
 }) {
   const { t } = useTranslation();
@@ -92,20 +91,19 @@ export function NewItemDialog({
         return;
       }
       try {
-        const created =
-          request.kind === 'private'
-            ? await service.createPrivate(request.body)
-            : await service.create(request.body);
+        if (request.kind === 'private') {
+          await service.createPrivate(request.body);
+          toast.success(t('task_created_successfully'));
+          onClose();
+          return;
+        }
+        const created = await service.create(request.body);
         const sectionId = request.body.pipeline_id;
         const first = created.firstPage;
-        if (
-          first &&
-          typeof sectionId === 'number' &&
-          request.body.environment_id === environment.id
-        ) {
-          queryClient.setQueryData<InfiniteData<ListPage<ListRow>>>(
-            sectionListKey(environment.id, sectionId),
-            (data) => withFirstPage(data, first) as InfiniteData<ListPage<ListRow>>,
+        if (first && sectionId !== null && request.body.environment_id === environment.id) {
+          queryClient.setQueryData<InfiniteData<SectionPage>>(
+            sectionCardsKey(environment.id, sectionId),
+            (data) => withFirstPage(data, first) as InfiniteData<SectionPage>,
           );
         } else {
           await queryClient.invalidateQueries({ queryKey: sectionListPrefix(environment.id) });

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { MOVE_NEEDS_TARGET, moveRequest } from './move-request';
 
 const item = { id: 5, parent_card_id: null };
-const options = { copy_data: true, copy_files: true };
+const body = { card_id: 5, pipeline_id: 3, destination_environment_id: 2 };
 
 describe('moveRequest', () => {
   it.each([
@@ -10,31 +10,19 @@ describe('moveRequest', () => {
       name: 'an item to a section',
       item,
       choice: { environmentId: 2, sectionId: 3, parentId: null },
-      request: {
-        kind: 'environment',
-        path: '/card/move-environment',
-        body: { card_id: 5, pipeline_id: 3, destination_environment_id: 2, options },
-      },
+      request: { kind: 'environment', subtask: false, body },
     },
     {
-      name: 'a subtask to a section',
+      name: 'a subtask to a section, the section winning over a parent',
       item: { id: 5, parent_card_id: 1 },
       choice: { environmentId: 2, sectionId: 3, parentId: 9 },
-      request: {
-        kind: 'environment',
-        path: '/subtask/move-environment',
-        body: { card_id: 5, pipeline_id: 3, destination_environment_id: 2, options },
-      },
+      request: { kind: 'environment', subtask: true, body },
     },
     {
-      name: 'under a new parent',
+      name: 'under a new parent, by its absolute id',
       item,
-      choice: { environmentId: 2, sectionId: null, parentId: 9 },
-      request: {
-        kind: 'parent',
-        path: '/task/move-subtask/5',
-        body: { pipeline_id: null, parent_card_id: 9 },
-      },
+      choice: { environmentId: 2, sectionId: null, parentId: -9 },
+      request: { kind: 'parent', id: 5, parentId: 9 },
     },
     {
       name: 'nothing chosen',

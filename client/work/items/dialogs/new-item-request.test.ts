@@ -73,7 +73,6 @@ describe('newItemRequest', () => {
       body: {
         title: 'Relatório',
         description: '',
-        sort: 0,
         priority: 'Alta',
         date,
         enterprise_id: 3,

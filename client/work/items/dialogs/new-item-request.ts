@@ -1,8 +1,6 @@
 import { format } from 'date-fns';
 import { z } from 'zod';
-
-export const PRIORITIES = ['Urgente', 'Alta', 'Média', 'Baixa'] as const;
-export type NewItemPriority = (typeof PRIORITIES)[number];
+import type { CreateCardBody, CreatePrivateCardBody } from '../card-service';
 
 export const NEW_ITEM_TARGETS = ['here', 'environment', 'subtask', 'private'] as const;
 export type NewItemTarget = (typeof NEW_ITEM_TARGETS)[number];
@@ -16,7 +14,7 @@ export const newItemSchema = z.object({
   parent: z.object({ id: z.number(), title: z.string(), environmentId: z.number() }).nullable(),
   day: z.date().nullable(),
   assigneeIds: z.array(z.number()),
-  priority: z.enum(PRIORITIES).nullable(),
+  priority: z.enum(['Urgente', 'Alta', 'Média', 'Baixa']).nullable(),
 });
 export type NewItemValues = z.output<typeof newItemSchema>;
 
@@ -27,8 +25,8 @@ export interface NewItemContext {
 
 export type NewItemRequest =
   | { readonly kind: 'warning'; readonly message: string }
-  | { readonly kind: 'card'; readonly body: Record<string, unknown> }
-  | { readonly kind: 'private'; readonly body: Record<string, unknown> };
+  | { readonly kind: 'card'; readonly body: CreateCardBody }
+  | { readonly kind: 'private'; readonly body: CreatePrivateCardBody };
 
 const dayText = (day: Date | null) => (day ? format(day, 'yyyy-MM-dd') : null);
 
@@ -46,7 +44,6 @@ export function newItemRequest(values: NewItemValues, context: NewItemContext): 
       body: {
         title: values.title.trim(),
         description: '',
-        sort: 0,
         priority: values.priority,
         date: day ?? '',
         enterprise_id: context.companyId,
@@ -58,7 +55,7 @@ export function newItemRequest(values: NewItemValues, context: NewItemContext): 
     title: values.title.trim(),
     description: '',
     user_id: context.userId,
-    checklist: 0,
+    checklist: 0 as const,
     top: true,
     annotation: '',
     responsables: values.assigneeIds,

@@ -2,7 +2,7 @@ import { Check, UserPlus } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { MemberAvatar } from '../../members/MemberAvatar';
 import type { MemberUser } from '../../members/member-types';
-import type { RowCard } from './list-row';
+import type { Card } from '../card-types';
 import { PickerPopover } from './PickerPopover';
 
 /** The item's assignees; with "edit" a searchable list of the environment's people to toggle. */
@@ -12,7 +12,7 @@ export function AssigneePicker({
   editable,
   onToggle,
 }: {
-  readonly card: RowCard;
+  readonly card: Card;
   readonly people: readonly MemberUser[];
   readonly editable: boolean;
   readonly onToggle: (person: MemberUser) => void;

@@ -8,20 +8,20 @@ import type { MemberUser } from '../../members/member-types';
 import { AssigneePicker } from './AssigneePicker';
 import { DueDateControl } from './DueDateControl';
 import { LabelPicker } from './LabelPicker';
-import { isPlaceholderRow, type ListRow } from './list-row';
+import { displayTitle, isPlaceholder, type CardPivot } from '../card-types';
 import type { StatusMove } from './status-moves';
 import { StatusControl } from './StatusControl';
 
-export const rowDragId = (row: ListRow) => `row:${String(row.card_pivot_id)}`;
+export const rowDragId = (row: CardPivot) => `row:${String(row.card_pivot_id)}`;
 
 export interface RowHandlers {
-  readonly open: (row: ListRow) => void;
-  readonly askMove: (row: ListRow) => void;
-  readonly setStatus: (row: ListRow, move: StatusMove) => void;
-  readonly setDueDay: (row: ListRow, day: Date | null) => void;
-  readonly toggleAssignee: (row: ListRow, person: MemberUser) => void;
-  readonly toggleLabel: (row: ListRow, label: Label) => void;
-  readonly createLabel: (row: ListRow, name: string) => void;
+  readonly open: (row: CardPivot) => void;
+  readonly askMove: (row: CardPivot) => void;
+  readonly setStatus: (row: CardPivot, move: StatusMove) => void;
+  readonly setDueDay: (row: CardPivot, day: Date | null) => void;
+  readonly toggleAssignee: (row: CardPivot, person: MemberUser) => void;
+  readonly toggleLabel: (row: CardPivot, label: Label) => void;
+  readonly createLabel: (row: CardPivot, name: string) => void;
 }
 
 /**
@@ -35,21 +35,21 @@ export function ItemRow({
   labels,
   handlers,
 }: {
-  readonly row: ListRow;
+  readonly row: CardPivot;
   readonly editable: boolean;
   readonly people: readonly MemberUser[];
   readonly labels: readonly Label[];
   readonly handlers: RowHandlers;
 }) {
   const { t } = useTranslation();
-  const pending = isPlaceholderRow(row);
+  const pending = isPlaceholder(row.card);
   const canChange = editable && !pending;
   const { attributes, listeners, setNodeRef, transform, transition, isDragging } = useSortable({
     id: rowDragId(row),
     data: { kind: 'row', row },
     disabled: !canChange,
   });
-  const title = row.card.title || t('(Sem título)');
+  const title = displayTitle(row.card);
   return (
     <li
       ref={setNodeRef}

@@ -4,7 +4,7 @@ import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { Label } from '../../labels/label-service';
 import { labelChoice } from './label-choice';
-import type { RowCard } from './list-row';
+import type { Card } from '../card-types';
 import { PickerPopover } from './PickerPopover';
 
 /** The item's labels; with "edit" the environment's labels to toggle, or a typed new one. */
@@ -15,7 +15,7 @@ export function LabelPicker({
   onToggle,
   onCreate,
 }: {
-  readonly card: RowCard;
+  readonly card: Card;
   readonly labels: readonly Label[];
   readonly editable: boolean;
   readonly onToggle: (label: Label) => void;

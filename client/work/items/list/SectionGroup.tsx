@@ -7,7 +7,7 @@ import type { Label } from '../../labels/label-service';
 import type { MemberUser } from '../../members/member-types';
 import type { Pipeline } from '../../sections/section-types';
 import { ItemRow, rowDragId, type RowHandlers } from './ItemRow';
-import type { ListRow } from './list-row';
+import type { CardPivot } from '../card-types';
 import { QuickCreateRow } from './QuickCreateRow';
 import { loadedRows, sectionTotal } from './section-pages';
 import { useSectionRows } from './use-section-list';
@@ -40,7 +40,7 @@ export function SectionGroup({
 }) {
   const { t } = useTranslation();
   const query = useSectionRows(environmentId, section.id, service);
-  const rows: ListRow[] = loadedRows(query.data);
+  const rows: CardPivot[] = loadedRows(query.data);
   const { setNodeRef, isOver } = useDroppable({
     id: sectionDropId(section.id),
     data: { kind: 'end', sectionId: section.id },

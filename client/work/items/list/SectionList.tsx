@@ -23,23 +23,23 @@ import type { MemberUser } from '../../members/member-types';
 import { useCompanyUsers, useEnvironmentMembers } from '../../members/use-members';
 import { boardSections } from '../../sections/section-order';
 import { sectionService } from '../../sections/section-service';
-import { pipelinesKey, sectionListKey } from '../../work-keys';
+import { pipelinesKey, sectionCardsKey } from '../../work-keys';
 import { MoveDialog } from '../dialogs/MoveDialog';
 import { NewItemDialog } from '../dialogs/NewItemDialog';
 import type { RowHandlers } from './ItemRow';
 import { rowDragId } from './ItemRow';
 import { listDropIndex, type ListDropTarget } from './list-drop';
-import type { ListRow } from './list-row';
+import type { CardPivot, SectionPage } from '../card-types';
 import { listService, type ListService } from './list-service';
 import { PendingDialog } from './PendingDialog';
 import { SectionGroup } from './SectionGroup';
-import { loadedRows, type ListPage } from './section-pages';
+import { loadedRows } from './section-pages';
 import type { PendingItems } from './status-moves';
 import { useListActions } from './use-section-list';
 
 interface DragData {
   readonly kind: 'row' | 'end';
-  readonly row?: ListRow;
+  readonly row?: CardPivot;
   readonly sectionId?: number;
 }
 
@@ -70,7 +70,7 @@ export function SectionList({
 }: {
   readonly environment: Environment;
   readonly companyId: number;
-  readonly renderSheet?: (row: ListRow, close: () => void) => ReactNode;
+  readonly renderSheet?: (row: CardPivot, close: () => void) => ReactNode;
   readonly service?: ListService;
 }) {
   const { t } = useTranslation();
@@ -89,10 +89,10 @@ export function SectionList({
     userId: user?.id ?? 0,
     service,
   });
-  const [pending, setPending] = useState<{ row: ListRow; items: PendingItems } | null>(null);
+  const [pending, setPending] = useState<{ row: CardPivot; items: PendingItems } | null>(null);
   const [concluding, setConcluding] = useState(false);
-  const [moving, setMoving] = useState<ListRow | null>(null);
-  const [opened, setOpened] = useState<ListRow | null>(null);
+  const [moving, setMoving] = useState<CardPivot | null>(null);
+  const [opened, setOpened] = useState<CardPivot | null>(null);
   const [creating, setCreating] = useState(false);
   const sensors = useSensors(
     useSensor(PointerSensor, { activationConstraint: { distance: 5 } }),
@@ -112,10 +112,10 @@ export function SectionList({
   }
   const shown = boardSections(sections.data);
 
-  const rowsOf = (sectionId: number): ListRow[] =>
+  const rowsOf = (sectionId: number): CardPivot[] =>
     loadedRows(
-      queryClient.getQueryData<InfiniteData<ListPage<ListRow>>>(
-        sectionListKey(environment.id, sectionId),
+      queryClient.getQueryData<InfiniteData<SectionPage>>(
+        sectionCardsKey(environment.id, sectionId),
       ),
     );
 
@@ -217,6 +217,7 @@ export function SectionList({
         <MoveDialog
           row={moving}
           companyId={companyId}
+          leave={actions.leave}
           onClose={() => {
             setMoving(null);
           }}

@@ -1,14 +1,7 @@
 import * as DropdownMenu from '@radix-ui/react-dropdown-menu';
 import { useTranslation } from 'react-i18next';
-import {
-  STATUS_AFTER,
-  STATUS_COLOR,
-  STATUS_LABEL,
-  STATUS_MOVES,
-  statusOf,
-  type StatusMove,
-} from './status-moves';
-import type { RowCard } from './list-row';
+import { cardStatus, STATUS_STYLES, type Card } from '../card-types';
+import { STATUS_AFTER, STATUS_MOVES, type StatusMove } from './status-moves';
 
 const MENU_ITEM =
   'flex cursor-pointer items-center gap-2 rounded-md px-2 py-1.5 text-sm outline-none data-[highlighted]:bg-zinc-100 data-[disabled]:opacity-50 dark:data-[highlighted]:bg-zinc-800';
@@ -25,20 +18,20 @@ export function StatusControl({
   editable,
   onMove,
 }: {
-  readonly card: RowCard;
+  readonly card: Card;
   readonly editable: boolean;
   readonly onMove: (move: StatusMove) => void;
 }) {
   const { t } = useTranslation();
-  const status = statusOf(card);
+  const status = cardStatus(card);
   const badge = (
     <>
       <span
         aria-hidden="true"
         className="size-2.5 rounded-full"
-        style={{ backgroundColor: STATUS_COLOR[status] }}
+        style={{ backgroundColor: STATUS_STYLES[status].color }}
       />
-      {t(STATUS_LABEL[status])}
+      {t(STATUS_STYLES[status].labelKey)}
     </>
   );
   if (!editable) {
@@ -57,7 +50,7 @@ export function StatusControl({
       <DropdownMenu.Trigger
         data-testid="item-status"
         data-status={status}
-        aria-label={`${t('item_status')}: ${t(STATUS_LABEL[status])}`}
+        aria-label={`${t('item_status')}: ${t(STATUS_STYLES[status].labelKey)}`}
         className="flex items-center gap-1.5 rounded-md px-1.5 py-1 text-xs hover:bg-zinc-100 focus-visible:outline-2 focus-visible:outline-brand dark:hover:bg-zinc-800"
       >
         {badge}
@@ -79,7 +72,7 @@ export function StatusControl({
               <span
                 aria-hidden="true"
                 className="size-2.5 rounded-full"
-                style={{ backgroundColor: STATUS_COLOR[STATUS_AFTER[move]] }}
+                style={{ backgroundColor: STATUS_STYLES[STATUS_AFTER[move]].color }}
               />
               {t(MOVE_LABEL[move])}
             </DropdownMenu.Item>

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { LABEL_COLORS, labelChoice, randomLabelColor } from './label-choice';
+import { labelChoice } from './label-choice';
 
 const labels = [
   { id: 1, name: 'Urgente' },
@@ -15,17 +15,5 @@ describe('labelChoice', () => {
     { typed: '   ', result: { kind: 'none' } },
   ])('"$typed"', ({ typed, result }) => {
     expect(labelChoice(labels, typed)).toEqual(result);
-  });
-});
-
-describe('randomLabelColor', () => {
-  it.each([
-    { draw: 0, color: '#d32f2f' },
-    { draw: 0.5, color: '#1976d2' },
-    { draw: 0.9999, color: '#c2185b' },
-    { draw: 1, color: '#c2185b' },
-  ])('$draw → $color', ({ draw, color }) => {
-    expect(randomLabelColor(() => draw)).toBe(color);
-    expect(LABEL_COLORS).toContain(randomLabelColor());
   });
 });

@@ -1,20 +1,3 @@
-/** The colours a label created from an item's label menu is drawn from. */
-export const LABEL_COLORS = [
-  '#d32f2f',
-  '#757575',
-  '#f9a825',
-  '#388e3c',
-  '#1976d2',
-  '#303f9f',
-  '#7b1fa2',
-  '#c2185b',
-] as const;
-
-export function randomLabelColor(random: () => number = Math.random): string {
-  const index = Math.min(LABEL_COLORS.length - 1, Math.floor(random() * LABEL_COLORS.length));
-  return LABEL_COLORS[Math.max(0, index)] ?? LABEL_COLORS[0];
-}
-
 const normalised = (name: string) => name.trim().toLocaleLowerCase();
 
 export interface NamedLabel {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { finishBody, pendingItemsOf, statusOf, type StatusMove } from './status-moves';
+import { finishBody, pendingItemsOf, type StatusMove } from './status-moves';
 
 const now = new Date(2026, 1, 3, 9, 5, 7);
 
@@ -10,21 +10,6 @@ describe('finishBody', () => {
     { move: 'reopen', date_conclusion: null, progress: null },
   ])('$move', ({ move, date_conclusion, progress }) => {
     expect(finishBody(12, move, now)).toEqual({ card_id: 12, date_conclusion, progress });
-  });
-});
-
-describe('statusOf', () => {
-  it.each([
-    {
-      date_conclusion: '2026-01-01 10:00:00',
-      progress: '2026-01-01 09:00:00',
-      status: 'completed',
-    },
-    { date_conclusion: null, progress: '2026-01-01 09:00:00', status: 'in_progress' },
-    { date_conclusion: '', progress: null, status: 'pending' },
-    { date_conclusion: undefined, progress: undefined, status: 'pending' },
-  ])('$status', ({ status, ...item }) => {
-    expect(statusOf(item)).toBe(status);
   });
 });
 

@@ -1,12 +1,12 @@
-import { format } from 'date-fns';
+import type { FinishBody } from '../card-service';
+import { localMoment, type CardStatus } from '../card-types';
 
-export type ItemStatus = 'pending' | 'in_progress' | 'completed';
 export type StatusMove = 'complete' | 'start' | 'reopen';
 
 export const STATUS_MOVES: readonly StatusMove[] = ['complete', 'start', 'reopen'];
 
 /** The status a move leads to; a control offers the moves that change it. */
-export const STATUS_AFTER: Readonly<Record<StatusMove, ItemStatus>> = {
+export const STATUS_AFTER: Readonly<Record<StatusMove, CardStatus>> = {
   complete: 'completed',
   start: 'in_progress',
   reopen: 'pending',
@@ -18,37 +18,9 @@ export const STATUS_NOTICE: Readonly<Record<StatusMove, string>> = {
   reopen: 'task_reopened_successfully',
 };
 
-export const STATUS_LABEL: Readonly<Record<ItemStatus, string>> = {
-  completed: 'completed_text',
-  in_progress: 'in_progress',
-  pending: 'pending_item',
-};
-
-export const STATUS_COLOR: Readonly<Record<ItemStatus, string>> = {
-  completed: '#22c55e',
-  in_progress: '#3b82f6',
-  pending: '#9ca3af',
-};
-
-/** Completed when `date_conclusion` is set, in progress when only `progress` is, else pending. */
-export function statusOf(item: {
-  readonly date_conclusion?: string | null | undefined;
-  readonly progress?: string | null | undefined;
-}): ItemStatus {
-  if (item.date_conclusion) return 'completed';
-  if (item.progress) return 'in_progress';
-  return 'pending';
-}
-
-export interface FinishBody {
-  readonly card_id: number;
-  readonly date_conclusion: string | null;
-  readonly progress: string | null;
-}
-
 /** The body of PUT /card/finish for a move, with `now` as a local moment. */
 export function finishBody(cardId: number, move: StatusMove, now: Date): FinishBody {
-  const moment = format(now, 'yyyy-MM-dd HH:mm:ss');
+  const moment = localMoment(now);
   return {
     card_id: cardId,
     date_conclusion: move === 'complete' ? moment : null,

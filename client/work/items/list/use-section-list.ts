@@ -3,23 +3,25 @@ import { format } from 'date-fns';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { toServiceError } from '../../../core/api/service-error';
-import { isRecord } from '../../environments/environment-types';
 import { labelService, type Label } from '../../labels/label-service';
 import { labelDefinitionsKey } from '../../labels/use-labels';
 import type { MemberUser } from '../../members/member-types';
 import { optimisticWrite } from '../../optimistic-write';
-import { sectionListKey, sectionListPrefix } from '../../work-keys';
-import { labelChoice, randomLabelColor } from './label-choice';
-import { placeholderRow, type ListRow, type RowCard } from './list-row';
-import { listService, type ListService } from './list-service';
+import { sectionCardsKey, sectionListPrefix, SECTION_CARDS_STALE_MS } from '../../work-keys';
+import { insertPlacement, patchCardEverywhere, removePlacement, writeCard } from '../card-cache';
 import {
-  insertRow,
-  loadedRows,
-  mapRows,
-  removeRows,
-  type ListPage,
-  type ListPages,
-} from './section-pages';
+  buildPlaceholder,
+  isRecord,
+  placeholderId,
+  randomLabelColor,
+  type Card,
+  type CardPivot,
+  type LabelActive,
+  type SectionPage,
+} from '../card-types';
+import { labelChoice } from './label-choice';
+import { listService, type ListService } from './list-service';
+import { withFirstPage } from './section-pages';
 import {
   finishBody,
   pendingItemsOf,
@@ -28,9 +30,7 @@ import {
   type StatusMove,
 } from './status-moves';
 
-type Pages = InfiniteData<ListPage<ListRow>, number>;
-
-const SECTION_FRESH_MS = 60_000;
+type Pages = InfiniteData<SectionPage, number>;
 
 /** A section's rows, page after page of 20. */
 export function useSectionRows(
@@ -39,17 +39,14 @@ export function useSectionRows(
   service: ListService = listService,
 ) {
   return useInfiniteQuery({
-    queryKey: sectionListKey(environmentId, sectionId),
+    queryKey: sectionCardsKey(environmentId, sectionId),
     queryFn: ({ pageParam }) => service.sectionPage(sectionId, pageParam),
     initialPageParam: 1,
-    getNextPageParam: (last: ListPage<ListRow>) =>
+    getNextPageParam: (last: SectionPage) =>
       last.current_page < last.last_page ? last.current_page + 1 : undefined,
-    staleTime: SECTION_FRESH_MS,
+    staleTime: SECTION_CARDS_STALE_MS,
   });
 }
-
-const asPages = (data: ListPages<ListRow>): Pages => data as Pages;
-const sameRow = (row: ListRow) => (other: ListRow) => other.card_pivot_id === row.card_pivot_id;
 
 export interface ListSection {
   readonly id: number;
@@ -64,8 +61,8 @@ export interface ListActionsContext {
 }
 
 /**
- * The changes made from the section list. Each is written into the list's caches first and put
- * back, with its notice, when the service refuses it.
+ * The changes made from the section list. Each is written into every cache holding the item
+ * first and put back, with its notice, when the service refuses it.
  */
 export function useListActions({
   environmentId,
@@ -77,31 +74,33 @@ export function useListActions({
   const queryClient = useQueryClient();
   const prefix = sectionListPrefix(environmentId);
 
-  const patchCard = (cardId: number, patch: (card: RowCard) => RowCard) => {
-    queryClient.setQueriesData<Pages>({ queryKey: prefix }, (data) =>
-      data
-        ? asPages(
-            mapRows(
-              data,
-              (row) => row.card_id === cardId,
-              (row) => ({ ...row, card: patch(row.card) }),
-            ),
-          )
-        : data,
+  const change = <T>(
+    cardId: number,
+    patch: (card: Record<string, unknown>) => Record<string, unknown>,
+    request: () => Promise<T>,
+  ) =>
+    writeCard(
+      queryClient,
+      cardId,
+      [prefix],
+      () => {
+        patchCardEverywhere(queryClient, cardId, patch);
+      },
+      request,
     );
-  };
-  const write = <T>(change: () => void, request: () => Promise<T>) =>
-    optimisticWrite(queryClient, [prefix], change, request);
 
   /** Adds the row at the end of its section at once; the answer's first page then replaces it. */
   const create = async (section: ListSection, title: string): Promise<void> => {
-    const key = sectionListKey(environmentId, section.id);
-    const row = placeholderRow(title, section);
-    await queryClient.cancelQueries({ queryKey: key });
-    queryClient.setQueryData<Pages>(key, (data) => {
-      const pages = data ?? { pages: [], pageParams: [] };
-      return asPages(insertRow(pages, row, loadedRows(pages).length));
+    const key = sectionCardsKey(environmentId, section.id);
+    const row = buildPlaceholder({
+      id: placeholderId(Math.random, true),
+      title,
+      environmentId,
+      sectionId: section.id,
+      userId,
     });
+    await queryClient.cancelQueries({ queryKey: key });
+    insertPlacement(queryClient, environmentId, section.id, row, 'end');
     try {
       const created = await service.create({
         title,
@@ -122,78 +121,59 @@ export function useListActions({
         search: '',
         filters: {},
       });
-      const realId = created.card?.id;
+      removePlacement(queryClient, row.card_id, section.id);
       const first = created.firstPage;
-      if (first && first.data.some((entry) => entry.card_id === realId)) {
-        const fresh = new Set(first.data.map((entry) => entry.card_pivot_id));
-        queryClient.setQueryData<Pages>(key, (data) => {
-          if (!data) return data;
-          const later = data.pages.slice(1).map((page) => ({
-            ...page,
-            data: page.data.filter(
-              (entry) => !sameRow(row)(entry) && !fresh.has(entry.card_pivot_id),
-            ),
-          }));
-          return { ...data, pages: [first, ...later] };
-        });
+      if (first && first.data.some((entry) => entry.card_id === created.card?.id)) {
+        queryClient.setQueryData<Pages>(key, (data) => withFirstPage(data, first) as Pages);
       } else {
         await queryClient.invalidateQueries({ queryKey: key });
       }
       toast.success(t('task_created_successfully'));
     } catch {
-      queryClient.setQueryData<Pages>(key, (data) =>
-        data ? asPages(removeRows(data, sameRow(row))) : data,
-      );
+      removePlacement(queryClient, row.card_id, section.id);
       toast.error(t('pipeline_data_create_row_error'));
     }
   };
 
   /** Moves a row to an index of a section, then sends that index as its position. */
-  const move = async (row: ListRow, toSectionId: number, index: number): Promise<void> => {
-    const moved: ListRow = {
+  const move = async (row: CardPivot, toSectionId: number, index: number): Promise<void> => {
+    const moved: CardPivot = {
       ...row,
       pipeline_id: toSectionId,
-      card:
-        row.card.pipeline_id === undefined ? row.card : { ...row.card, pipeline_id: toSectionId },
+      card: { ...row.card, pipeline_id: toSectionId },
     };
     try {
-      const answer = await write(
+      const card = await writeCard(
+        queryClient,
+        row.card_id,
+        [prefix],
         () => {
-          queryClient.setQueryData<Pages>(sectionListKey(environmentId, row.pipeline_id), (data) =>
-            data ? asPages(removeRows(data, sameRow(row))) : data,
-          );
-          queryClient.setQueryData<Pages>(sectionListKey(environmentId, toSectionId), (data) =>
-            asPages(insertRow(data ?? { pages: [], pageParams: [] }, moved, index)),
-          );
-        },
-        () =>
-          service.order({
+          removePlacement(queryClient, row.card_id, row.pipeline_id);
+          insertPlacement(queryClient, environmentId, toSectionId, moved, index);
+          patchCardEverywhere(queryClient, row.card_id, (cached) => ({
+            ...cached,
             pipeline_id: toSectionId,
-            to_position: index,
-            card_pivots_id: row.card_pivot_id,
-          }),
+          }));
+        },
+        () => service.order(row.card_pivot_id, toSectionId, index),
       );
-      const card = isRecord(answer) && isRecord(answer.card) ? answer.card : null;
-      if (card && Number(card.id) === row.card_id) {
-        patchCard(row.card_id, (cached) => ({ ...cached, ...card, id: cached.id }));
-      }
+      if (card)
+        patchCardEverywhere(queryClient, row.card_id, { ...card, pipeline_id: toSectionId });
     } catch {
       toast.error(t('Erro ao mover card!'));
     }
   };
 
   /** Changes the status; a refused completion with open children answers them. */
-  const setStatus = async (row: ListRow, statusMove: StatusMove): Promise<PendingItems | null> => {
+  const setStatus = async (
+    row: CardPivot,
+    statusMove: StatusMove,
+  ): Promise<PendingItems | null> => {
     const body = finishBody(row.card_id, statusMove, new Date());
     try {
-      await write(
-        () => {
-          patchCard(row.card_id, (card) => ({
-            ...card,
-            date_conclusion: body.date_conclusion,
-            progress: body.progress,
-          }));
-        },
+      await change(
+        row.card_id,
+        (card) => ({ ...card, date_conclusion: body.date_conclusion, progress: body.progress }),
         () => service.finish(body),
       );
       toast.success(t(STATUS_NOTICE[statusMove]));
@@ -219,18 +199,13 @@ export function useListActions({
   };
 
   /** Sets or clears the due day: stored as the day at midnight, sent day first. */
-  const setDueDay = async (row: ListRow, day: Date | null): Promise<void> => {
-    const stored = day ? `${format(day, 'yyyy-MM-dd')} 00:00:00` : null;
+  const setDueDay = async (row: CardPivot, day: Date | null): Promise<void> => {
+    const date = day ? format(day, 'yyyy-MM-dd') : null;
     try {
-      await write(
-        () => {
-          patchCard(row.card_id, (card) => ({
-            ...card,
-            due_date: stored,
-            date: day ? format(day, 'yyyy-MM-dd') : null,
-          }));
-        },
-        () => service.setDueDay(row.card_id, day ? format(day, 'dd/MM/yyyy') : null),
+      await change(
+        row.card_id,
+        (card) => ({ ...card, due_date: date ? `${date} 00:00:00` : null, date }),
+        () => service.update(row.card_id, { due_date: day ? format(day, 'dd/MM/yyyy') : null }),
       );
       toast.success(t(day ? 'date_updated_successfully' : 'date_removed_successfully'));
     } catch {
@@ -238,26 +213,34 @@ export function useListActions({
     }
   };
 
-  const toggleAssignee = async (row: ListRow, user: MemberUser): Promise<void> => {
+  const toggleAssignee = async (row: CardPivot, user: MemberUser): Promise<void> => {
     const assigned = row.card.responsable.some((entry) => entry.user.id === user.id);
+    const entry = {
+      user: {
+        id: user.id,
+        name: user.name,
+        profile_photo_path: user.profile_photo_path,
+        color: user.color_icon_enterprise?.color ?? null,
+        icon_color: null,
+        letter: user.color_icon_enterprise?.letter ?? null,
+      },
+    };
     try {
-      await write(
-        () => {
-          patchCard(row.card_id, (card) => ({
+      await change(
+        row.card_id,
+        (card) => {
+          const list = (card as unknown as Card).responsable;
+          return {
             ...card,
             responsable: assigned
-              ? card.responsable.filter((entry) => entry.user.id !== user.id)
-              : [...card.responsable, { user: { ...user } }],
-          }));
+              ? list.filter((held) => held.user.id !== user.id)
+              : [...list, entry],
+          };
         },
         () =>
           assigned
-            ? service.removeAssignee(row.card_id, user.id)
-            : service.addAssignee({
-                user_id: user.id,
-                card_id: row.card_id,
-                enterprise_id: companyId,
-              }),
+            ? service.removeResponsable(row.card_id, user.id)
+            : service.addResponsable(row.card_id, user.id, companyId),
       );
       toast.success(
         t(assigned ? 'responsible_successfully_removed' : 'responsible_allocated_successfully'),
@@ -267,61 +250,57 @@ export function useListActions({
     }
   };
 
-  const activate = async (row: ListRow, label: Label, notice: string) => {
-    const association = { id: -1, label_card_id: label.id, label_card: { ...label } };
-    await write(
-      () => {
-        patchCard(row.card_id, (card) => ({
-          ...card,
-          label_cards_active: [...card.label_cards_active, association],
-        }));
-      },
-      async () => {
-        const id = await service.activateLabel({ label_card_id: label.id, card_id: row.card_id });
-        if (id !== null) {
-          patchCard(row.card_id, (card) => ({
-            ...card,
-            label_cards_active: card.label_cards_active.map((entry) =>
-              entry === association || (entry.id === -1 && entry.label_card_id === label.id)
-                ? { ...entry, id }
-                : entry,
-            ),
-          }));
-        } else {
-          await queryClient.invalidateQueries({ queryKey: prefix });
-        }
-      },
+  const labelsOf = (card: Record<string, unknown>) => (card as unknown as Card).label_cards_active;
+
+  /** Puts a label on with a placeholder association, which the answer's id then replaces. */
+  const activate = async (row: CardPivot, label: Label, notice: string) => {
+    const association: LabelActive = {
+      id: placeholderId(Math.random, true),
+      label_card_id: label.id,
+      label_card: { id: label.id, name: label.name, color: label.color },
+    };
+    const id = await change(
+      row.card_id,
+      (card) => ({ ...card, label_cards_active: [...labelsOf(card), association] }),
+      () => service.activateLabel(row.card_id, label.id),
     );
+    if (id === null) {
+      await queryClient.invalidateQueries({ queryKey: prefix });
+    } else {
+      patchCardEverywhere(queryClient, row.card_id, (card) => ({
+        ...card,
+        label_cards_active: labelsOf(card).map((held) =>
+          held.id === association.id ? { ...held, id } : held,
+        ),
+      }));
+    }
     toast.success(t(notice));
   };
 
   /** Puts an existing label on, or takes it off when it is on. */
-  const toggleLabel = async (row: ListRow, label: Label): Promise<void> => {
+  const toggleLabel = async (row: CardPivot, label: Label): Promise<void> => {
     const active = row.card.label_cards_active.find((entry) => entry.label_card_id === label.id);
     try {
       if (!active) {
         await activate(row, label, 'label_activated_successfully');
         return;
       }
-      await write(
-        () => {
-          patchCard(row.card_id, (card) => ({
-            ...card,
-            label_cards_active: card.label_cards_active.filter(
-              (entry) => entry.label_card_id !== label.id,
-            ),
-          }));
-        },
+      await change(
+        row.card_id,
+        (card) => ({
+          ...card,
+          label_cards_active: labelsOf(card).filter((held) => held.label_card_id !== label.id),
+        }),
         () => service.deactivateLabel(active.id),
       );
       toast.success(t('label_successfully_removed'));
     } catch {
-      toast.error(t('something_went_wrong'));
+      toast.error(t('error_updating_labels'));
     }
   };
 
   /** A typed name: the label of that name, else a new label in a random colour, then put on. */
-  const addLabelByName = async (row: ListRow, labels: readonly Label[], typed: string) => {
+  const addLabelByName = async (row: CardPivot, labels: readonly Label[], typed: string) => {
     const choice = labelChoice(labels, typed);
     if (choice.kind === 'none') return;
     if (choice.kind === 'existing') {
@@ -331,29 +310,35 @@ export function useListActions({
       return;
     }
     try {
+      const color = randomLabelColor();
       const answer: unknown = await labelService.create({
         name: choice.name,
-        color: randomLabelColor(),
+        color,
         environment_id: environmentId,
         sort: 0,
       });
       const record = isRecord(answer) ? (answer.label ?? answer.data ?? answer) : null;
       const id = isRecord(record) ? Number(record.id) : Number.NaN;
-      if (!Number.isInteger(id) || id <= 0 || !isRecord(record)) throw new Error('no label id');
-      const label: Label = {
-        id,
-        name: choice.name,
-        color: typeof record.color === 'string' ? record.color : '',
-        environment_id: environmentId,
-        sort: 0,
-      };
+      if (!Number.isInteger(id) || id <= 0) throw new Error('label without id');
+      const label: Label = { id, name: choice.name, color, environment_id: environmentId, sort: 0 };
       await activate(row, label, 'label_created_and_activated_successfully');
     } catch {
-      toast.error(t('something_went_wrong'));
+      toast.error(t('error_updating_labels'));
     } finally {
       await queryClient.invalidateQueries({ queryKey: labelDefinitionsKey(environmentId) });
     }
   };
+
+  /** Takes the row out of its section while `request` runs; it comes back on failure. */
+  const leave = <T>(row: CardPivot, request: () => Promise<T>) =>
+    optimisticWrite(
+      queryClient,
+      [prefix],
+      () => {
+        removePlacement(queryClient, row.card_id, row.pipeline_id);
+      },
+      request,
+    );
 
   return {
     create,
@@ -364,6 +349,7 @@ export function useListActions({
     toggleAssignee,
     toggleLabel,
     addLabelByName,
+    leave,
   };
 }
 
