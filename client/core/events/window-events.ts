@@ -21,6 +21,14 @@ export const ENV_COLUMNS_UPDATED_EVENT = 'tovu:env-columns-updated';
 export const ENV_TAGS_UPDATED_EVENT = 'tovu:env-tags-updated';
 export const EXIT_ONBOARDING_EVENT = 'tovu:exit-onboarding';
 export const FAVORITE_CHANGED_EVENT = 'tovu:favorite-changed';
+/** Item events keep their plain names: the board and list screens listen to them. */
+export const CARD_UPDATED_EVENT = 'card-updated';
+export const CARD_DELETED_EVENT = 'card-deleted';
+export const CARD_DELETED_FAILED_EVENT = 'card-deleted-failed';
+export const CARD_CREATED_REMOTE_EVENT = 'card-created-remote';
+export const CARD_MOVED_REMOTE_EVENT = 'card-moved-remote';
+export const CARD_MOVED_ENVIRONMENT_EVENT = 'card-moved-environment';
+export const CARDS_BATCH_UPDATED_EVENT = 'cards-batch-updated';
 
 export interface StatusAnnouncement {
   readonly status: string;
@@ -34,6 +42,23 @@ export interface PresenceMember {
   readonly status?: string;
   readonly away_type?: string | null;
   readonly [field: string]: unknown;
+}
+
+/** An item as the item events carry it (the work area's record). */
+export type CardEventItem = { readonly id: number } | null;
+
+export interface CardUpdatedDetail {
+  readonly card_id: number;
+  readonly [field: string]: unknown;
+}
+
+export interface CardMovedRemoteDetail {
+  readonly card_id: number;
+  readonly old_pipeline_id: number | null;
+  readonly new_pipeline_id: number;
+  /** Index in the target section; null for its end. */
+  readonly position: number | null;
+  readonly card: CardEventItem;
 }
 
 export interface TemplatePendingDetail {
@@ -59,6 +84,26 @@ export interface TovuWindowEvents {
   [ENV_TAGS_UPDATED_EVENT]: unknown;
   [EXIT_ONBOARDING_EVENT]: undefined;
   [FAVORITE_CHANGED_EVENT]: { readonly environmentId: number; readonly favorite: boolean };
+  [CARD_UPDATED_EVENT]: CardUpdatedDetail;
+  [CARD_DELETED_EVENT]: { readonly card_id: number; readonly pipeline_id: number | null };
+  [CARD_DELETED_FAILED_EVENT]: {
+    readonly card: CardEventItem;
+    readonly pipeline_id: number | null;
+  };
+  [CARD_CREATED_REMOTE_EVENT]: {
+    readonly pipeline_id: number;
+    /** 0 for the top; null for the end. */
+    readonly position: number | null;
+    readonly card: CardEventItem;
+  };
+  [CARD_MOVED_REMOTE_EVENT]: CardMovedRemoteDetail;
+  [CARD_MOVED_ENVIRONMENT_EVENT]: {
+    readonly cardId: number;
+    readonly fromPipelineId: number | null;
+    readonly toPipelineId: number;
+  };
+  /** Passed on as the service sent it. */
+  [CARDS_BATCH_UPDATED_EVENT]: unknown;
 }
 
 export type TovuWindowEventName = keyof TovuWindowEvents;

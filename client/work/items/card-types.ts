@@ -456,7 +456,7 @@ export function asCard(value: unknown): Card | null {
 
 /** A placement from the service's page entries; a bare item becomes its first placement. */
 export function asCardPivot(value: unknown): CardPivot | null {
-  if (!isRecord(value)) return null;
+  if (!isRecord(value) || ('card' in value && !isRecord(value.card))) return null;
   const card = asCard(isRecord(value.card) ? value.card : value);
   if (!card) return null;
   const placement = isRecord(value.card) ? null : card.card_pivots_filtered[0];
