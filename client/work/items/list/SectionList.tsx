@@ -28,7 +28,7 @@ import { MoveDialog } from '../dialogs/MoveDialog';
 import { NewItemDialog } from '../dialogs/NewItemDialog';
 import type { RowHandlers } from './ItemRow';
 import { rowDragId } from './ItemRow';
-import { listDropIndex, type ListDropTarget } from './list-drop';
+import { dropIndex, type DropTarget } from '../card-drop';
 import type { CardPivot, SectionPage } from '../card-types';
 import { listService, type ListService } from './list-service';
 import { PendingDialog } from './PendingDialog';
@@ -126,19 +126,21 @@ export function SectionList({
     if (!row || !target) return;
     const toSectionId = target.kind === 'row' ? target.row?.pipeline_id : target.sectionId;
     if (toSectionId === undefined) return;
-    const drop: ListDropTarget =
-      target.kind === 'row' && target.row
-        ? { kind: 'row', id: rowDragId(target.row) }
-        : { kind: 'end' };
-    const targetIds = rowsOf(toSectionId).map(rowDragId);
-    const sameSection = toSectionId === row.pipeline_id;
-    const index = listDropIndex({
-      targetIds,
-      draggedId: rowDragId(row),
-      sameSection,
-      target: drop,
-    });
-    if (sameSection && targetIds.indexOf(rowDragId(row)) === index) return;
+    const draggedId = rowDragId(row);
+    const drop: DropTarget =
+      target.kind !== 'row' || !target.row
+        ? { kind: 'bottom' }
+        : rowDragId(target.row) === draggedId
+          ? { kind: 'self' }
+          : { kind: 'item', itemId: rowDragId(target.row) };
+    const column = rowsOf(toSectionId).map(rowDragId);
+    const sameColumn = toSectionId === row.pipeline_id;
+    const index = dropIndex({ column, draggedId, sameColumn, target: drop });
+    if (index === null) {
+      console.warn('Card not found in destination after drag');
+      return;
+    }
+    if (sameColumn && column.indexOf(draggedId) === index) return;
     void actions.move(row, toSectionId, index);
   };
 
