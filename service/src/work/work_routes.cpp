@@ -1,5 +1,6 @@
 #include "work/work_routes.hpp"
 
+#include "work/card_routes.hpp"
 #include "work/environment_routes.hpp"
 #include "work/favorite_routes.hpp"
 #include "work/field_visibility_routes.hpp"
@@ -22,6 +23,8 @@ void register_work_routes(http::Router& router, AppContext& context) {
   register_folder_routes(router, context);
   register_sidebar_routes(router, context);
   register_favorite_routes(router, context);
+  register_card_routes(router, context);
+  register_card_write_routes(router, context);
 }
 
 }  // namespace tovu::work
