@@ -4,6 +4,7 @@ import { useEnvironment } from './environments/environment-context';
 import { EnvironmentDialogsProvider } from './environments/EnvironmentDialogsProvider';
 import { EnvironmentProvider } from './environments/EnvironmentProvider';
 import type { SelectionAccess } from './environments/selection-access';
+import { ItemRealtimeHandlers } from './items/ItemRealtimeHandlers';
 import { WorkRealtimeHandlers } from './realtime/WorkRealtimeHandlers';
 
 /** The environment dialogs, showing their edits in the selected environment at once. */
@@ -35,6 +36,7 @@ export function WorkProviders() {
     <EnvironmentProvider>
       <DialogsOfSelection>
         <WorkRealtimeHandlers />
+        <ItemRealtimeHandlers />
         <Outlet />
       </DialogsOfSelection>
     </EnvironmentProvider>

@@ -72,7 +72,7 @@ describe('patchCardEverywhere', () => {
 describe('writeCard', () => {
   it('puts every touched cache back when the request fails', async () => {
     const queryClient = seedEverywhere();
-    const failure = { status: 500, message: 'no' };
+    const failure = new Error('refused');
     await expect(
       writeCard(
         queryClient,
