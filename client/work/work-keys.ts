@@ -83,7 +83,3 @@ export const sectionCardsKey = (
 export const LABELS_CARD_STALE_MS = 5 * 60_000;
 export const ALL_CARDS_STALE_MS = 60_000;
 export const SECTION_CARDS_STALE_MS = 60_000;
-
-/** Every section page of an environment, for writes that may touch any of its sections. */
-export const sectionListPrefix = (environmentId: number) =>
-  ['pipeline-cards-by-column', environmentId] as const;

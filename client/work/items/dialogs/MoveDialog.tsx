@@ -2,13 +2,12 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
-import { toServiceError } from '../../../core/api/service-error';
 import { Button } from '../../../core/ui/Button';
 import { Dialog } from '../../../core/ui/Dialog';
-import { sectionListPrefix } from '../../work-keys';
 import type { CardPivot } from '../card-types';
 import type { ListService, PickableItem } from '../list/list-service';
-import type { ListActions } from '../list/use-section-list';
+import { listKeys } from '../card-cache';
+import type { CardOperations } from '../card-operations';
 import { EnvironmentSectionFields } from './EnvironmentSectionFields';
 import { ItemSearch } from './ItemSearch';
 import { moveRequest } from './move-request';
@@ -22,13 +21,13 @@ const PARENT_SEARCH_DELAY_MS = 500;
 export function MoveDialog({
   row,
   companyId,
-  leave,
+  operations,
   onClose,
   service,
 }: {
   readonly row: CardPivot;
   readonly companyId: number;
-  readonly leave: ListActions['leave'];
+  readonly operations: CardOperations;
   readonly onClose: () => void;
   readonly service: ListService;
 }) {
@@ -51,25 +50,23 @@ export function MoveDialog({
       return;
     }
     setBusy(true);
-    try {
-      await leave(row, () =>
-        request.kind === 'parent'
-          ? service.moveAsSubtask(request.id, request.parentId)
-          : service.moveEnvironment(request.body, request.subtask),
-      );
-      toast.success(
-        t(request.kind === 'parent' ? 'task_move_successfully' : 'Tarefa movida com sucesso!'),
-      );
-      onClose();
-      const touched = new Set([row.environment_id, environmentId]);
-      for (const id of touched) {
-        if (id !== null) await queryClient.invalidateQueries({ queryKey: sectionListPrefix(id) });
-      }
-    } catch (failure) {
+    const done =
+      request.kind === 'parent'
+        ? await operations.moveAsSubtask(row.card, request.parentId)
+        : await operations.moveEnvironment(
+            row.card,
+            request.body.destination_environment_id,
+            request.body.pipeline_id,
+          );
+    if (!done) {
       setBusy(false);
-      toast.error(t('Falha ao mover tarefa'), {
-        description: toServiceError(failure).message || t('Erro ao mover tarefa.'),
-      });
+      return;
+    }
+    onClose();
+    const touched = new Set([row.environment_id, environmentId]);
+    for (const id of touched) {
+      if (id === null) continue;
+      for (const queryKey of listKeys(id)) await queryClient.invalidateQueries({ queryKey });
     }
   };
 

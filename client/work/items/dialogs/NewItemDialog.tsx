@@ -13,10 +13,10 @@ import { TextField } from '../../../core/ui/TextField';
 import type { Environment } from '../../environments/environment-types';
 import type { MemberUser } from '../../members/member-types';
 import type { Pipeline } from '../../sections/section-types';
-import { sectionCardsKey, sectionListPrefix } from '../../work-keys';
+import { sectionCardsKey } from '../../work-keys';
+import type { CardOperations } from '../card-operations';
 import { PRIORITIES, type CardPivot, type SectionPage } from '../card-types';
 import type { ListService } from '../list/list-service';
-import { withFirstPage } from '../list/section-pages';
 import { EnvironmentSectionFields } from './EnvironmentSectionFields';
 import { ItemSearch } from './ItemSearch';
 import {
@@ -49,6 +49,7 @@ export function NewItemDialog({
   people,
   onClose,
   onOpen,
+  operations,
   service,
 }: {
   readonly environment: Environment;
@@ -57,6 +58,7 @@ export function NewItemDialog({
   readonly people: readonly MemberUser[];
   readonly onClose: () => void;
   readonly onOpen?: (row: CardPivot) => void;
+  readonly operations: CardOperations;
   readonly service: ListService;
 }) {
   const { t } = useTranslation();
@@ -97,20 +99,17 @@ export function NewItemDialog({
           onClose();
           return;
         }
-        const created = await service.create(request.body);
-        const sectionId = request.body.pipeline_id;
-        const first = created.firstPage;
-        if (first && sectionId !== null && request.body.environment_id === environment.id) {
-          queryClient.setQueryData<InfiniteData<SectionPage>>(
-            sectionCardsKey(environment.id, sectionId),
-            (data) => withFirstPage(data, first) as InfiniteData<SectionPage>,
-          );
-        } else {
-          await queryClient.invalidateQueries({ queryKey: sectionListPrefix(environment.id) });
-        }
-        toast.success(t('task_created_successfully'));
-        const row = first?.data.find((entry) => entry.card_id === created.card?.id);
+        const created = await operations.create(request.body);
         onClose();
+        if (!created) return;
+        const sectionId = request.body.pipeline_id;
+        const first =
+          sectionId === null
+            ? undefined
+            : queryClient.getQueryData<InfiniteData<SectionPage>>(
+                sectionCardsKey(environment.id, sectionId),
+              );
+        const row = first?.pages[0]?.data.find((entry) => entry.card_id === created.id);
         if (andOpen && row) onOpen?.(row);
       } catch {
         toast.error(

@@ -9,7 +9,7 @@ import { AssigneePicker } from './AssigneePicker';
 import { DueDateControl } from './DueDateControl';
 import { LabelPicker } from './LabelPicker';
 import { displayTitle, isPlaceholder, type CardPivot } from '../card-types';
-import type { StatusMove } from './status-moves';
+import type { StatusMove } from '../card-operations';
 import { StatusControl } from './StatusControl';
 
 export const rowDragId = (row: CardPivot) => `row:${String(row.card_pivot_id)}`;

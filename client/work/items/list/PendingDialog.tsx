@@ -1,9 +1,9 @@
 import { useTranslation } from 'react-i18next';
 import { Button } from '../../../core/ui/Button';
 import { Dialog } from '../../../core/ui/Dialog';
-import { PENDING_INDENT_PX, type PendingItems, type PendingKind } from './status-moves';
+import { PENDING_INDENT_PX, type PendingGroup, type PendingItems } from '../card-notices';
 
-function PendingList({ title, kind }: { readonly title: string; readonly kind: PendingKind }) {
+function PendingList({ title, kind }: { readonly title: string; readonly kind: PendingGroup }) {
   if (kind.count === 0) return null;
   return (
     <section aria-label={title} className="space-y-1">

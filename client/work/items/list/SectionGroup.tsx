@@ -35,7 +35,7 @@ export function SectionGroup({
   readonly people: readonly MemberUser[];
   readonly labels: readonly Label[];
   readonly handlers: RowHandlers;
-  readonly onCreate: (section: Pipeline, title: string) => void;
+  readonly onCreate: (sectionId: number, title: string) => void;
   readonly service?: ListService;
 }) {
   const { t } = useTranslation();
@@ -124,7 +124,7 @@ export function SectionGroup({
           <QuickCreateRow
             sectionName={section.name}
             onCreate={(title) => {
-              onCreate(section, title);
+              onCreate(section.id, title);
             }}
           />
         </div>

@@ -34,7 +34,7 @@ import { listService, type ListService } from './list-service';
 import { PendingDialog } from './PendingDialog';
 import { SectionGroup } from './SectionGroup';
 import { loadedRows } from './section-pages';
-import type { PendingItems } from './status-moves';
+import type { PendingItems } from '../card-notices';
 import { useListActions } from './use-section-list';
 
 interface DragData {
@@ -87,7 +87,6 @@ export function SectionList({
     environmentId: environment.id,
     companyId,
     userId: user?.id ?? 0,
-    service,
   });
   const [pending, setPending] = useState<{ row: CardPivot; items: PendingItems } | null>(null);
   const [concluding, setConcluding] = useState(false);
@@ -148,8 +147,8 @@ export function SectionList({
     open: setOpened,
     askMove: setMoving,
     setStatus: (row, move) => {
-      void actions.setStatus(row, move).then((items) => {
-        if (items) setPending({ row, items });
+      void actions.setStatus(row, move).then((result) => {
+        if (result.outcome === 'pending') setPending({ row, items: result.pending });
       });
     },
     setDueDay: (row, day) => void actions.setDueDay(row, day),
@@ -209,8 +208,10 @@ export function SectionList({
             setConcluding(false);
             if (!done) return;
             setPending(null);
-            void actions.setStatus(pending.row, 'complete').then((items) => {
-              if (items) setPending({ row: pending.row, items });
+            void actions.setStatus(pending.row, 'complete').then((result) => {
+              if (result.outcome === 'pending') {
+                setPending({ row: pending.row, items: result.pending });
+              }
             });
           });
         }}
@@ -219,7 +220,7 @@ export function SectionList({
         <MoveDialog
           row={moving}
           companyId={companyId}
-          leave={actions.leave}
+          operations={actions.operations}
           onClose={() => {
             setMoving(null);
           }}
@@ -236,6 +237,7 @@ export function SectionList({
             setCreating(false);
           }}
           onOpen={setOpened}
+          operations={actions.operations}
           service={service}
         />
       )}

@@ -1,7 +1,16 @@
 import * as DropdownMenu from '@radix-ui/react-dropdown-menu';
 import { useTranslation } from 'react-i18next';
-import { cardStatus, STATUS_STYLES, type Card } from '../card-types';
-import { STATUS_AFTER, STATUS_MOVES, type StatusMove } from './status-moves';
+import type { StatusMove } from '../card-operations';
+import { cardStatus, STATUS_STYLES, type Card, type CardStatus } from '../card-types';
+
+const STATUS_MOVES: readonly StatusMove[] = ['complete', 'start', 'reopen'];
+
+/** The status each move leads to; the move to the current status is offered disabled. */
+const STATUS_AFTER: Readonly<Record<StatusMove, CardStatus>> = {
+  complete: 'completed',
+  start: 'in_progress',
+  reopen: 'pending',
+};
 
 const MENU_ITEM =
   'flex cursor-pointer items-center gap-2 rounded-md px-2 py-1.5 text-sm outline-none data-[highlighted]:bg-zinc-100 data-[disabled]:opacity-50 dark:data-[highlighted]:bg-zinc-800';

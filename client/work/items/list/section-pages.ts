@@ -18,17 +18,3 @@ export function sectionTotal(data: ListPages | undefined): number {
   if (!data || data.pages.length === 0) return 0;
   return Math.max(data.pages[0]?.total ?? 0, loadedRows(data).length);
 }
-
-/**
- * A refreshed first page in place of the loaded one; rows it holds are taken out of the later
- * pages so that none shows twice.
- */
-export function withFirstPage(data: ListPages | undefined, first: SectionPage): ListPages {
-  if (!data || data.pages.length === 0) return { pages: [first], pageParams: [1] };
-  const fresh = new Set(first.data.map((row) => row.card_pivot_id));
-  const later = data.pages.slice(1).map((page) => ({
-    ...page,
-    data: page.data.filter((row) => !fresh.has(row.card_pivot_id)),
-  }));
-  return { ...data, pages: [first, ...later] };
-}
