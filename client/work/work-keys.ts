@@ -83,3 +83,15 @@ export const sectionCardsKey = (
 export const LABELS_CARD_STALE_MS = 5 * 60_000;
 export const ALL_CARDS_STALE_MS = 60_000;
 export const SECTION_CARDS_STALE_MS = 60_000;
+
+/** An environment's custom-field definitions (fresh for a minute, not reloaded on focus). */
+export const fieldDefinitionsKey = (environmentId: number) => ['inputs', environmentId] as const;
+export const relationCandidatesKey = (environmentId: number, search: string, page: number) =>
+  ['relationInputCards', environmentId, search, page] as const;
+export const subtaskColumnsKey = (environmentId: number) =>
+  ['show-input-task', environmentId] as const;
+export const emptyFieldsHiddenKey = (environmentId: number) =>
+  ['hiddeninputnull', environmentId] as const;
+export const FIELD_DEFINITIONS_STALE_MS = 60_000;
+/** An item's custom-field values and files, as the side sheet edits them. */
+export const cardFieldValuesKey = (cardId: number) => ['card-inputs', cardId] as const;

@@ -12,6 +12,7 @@ import { ENVIRONMENT_UPDATED_EVENT, listenWindowEvent } from '../../core/events/
 import { Button } from '../../core/ui/Button';
 import { TextField } from '../../core/ui/TextField';
 import { useSidebar } from '../folders/use-sidebar';
+import { FieldsSettings } from '../fields/FieldsSettings';
 import { LabelsSettings } from '../labels/LabelsSettings';
 import { hasRole } from '../members/environment-roles';
 import { SharePanel } from '../members/SharePanel';
@@ -174,6 +175,9 @@ export function EnvironmentSettingsSheet({
             </form>
             <SheetSection title={t('labels_text')}>
               <LabelsSettings environmentId={environment.id} editable={editable} />
+            </SheetSection>
+            <SheetSection title={t('custom_fields')}>
+              <FieldsSettings environmentId={environment.id} editable={editable} />
             </SheetSection>
             <SheetSection title={t('columns_text')}>
               <SectionsSettings
