@@ -109,6 +109,39 @@ test.describe('items on the section list, seen by two people', () => {
       await expect(row(viewerPage, 'Rápida', group(viewerPage, 'Publicar'))).toHaveCount(1);
       await expect(ownerPage.getByText('Descartada')).toHaveCount(0);
 
+      // Assignee, a new label and a due day on the quick item; the viewer sees them come.
+      const quickRow = row(ownerPage, 'Rápida');
+      await quickRow.getByTestId('item-assignees-picker').click();
+      await ownerPage.getByRole('option', { name: /Vitor/ }).click();
+      await expect(quickRow.getByTestId('item-assignees')).toHaveText('Vitor');
+      await expectAccessible(ownerPage, 'the assignee picker');
+      await ownerPage.keyboard.press('Escape');
+      await quickRow.getByTestId('item-labels-picker').click();
+      await ownerPage.getByRole('combobox', { name: 'Etiquetas' }).fill('Revisão');
+      await ownerPage.getByRole('option', { name: 'Criar etiqueta "Revisão"' }).click();
+      await expect(quickRow.getByTestId('item-labels')).toHaveText('Revisão');
+      await ownerPage.keyboard.press('Escape');
+      await quickRow.getByTestId('item-due-date').click();
+      await ownerPage
+        .getByRole('dialog', { name: 'Data de entrega' })
+        .getByRole('button', { name: /15/ })
+        .click();
+      await expect(quickRow.getByTestId('item-due-date')).toHaveText(/^15\/\d\d\/\d{4}$/);
+      const seenRow = row(viewerPage, 'Rápida');
+      await expect(seenRow.getByTestId('item-assignees')).toHaveText('Vitor');
+      await expect(seenRow.getByTestId('item-labels')).toHaveText('Revisão');
+      await expect(seenRow.getByTestId('item-due-date')).toHaveText(/^15\//);
+
+      // The title opens the item's side sheet from the keyboard.
+      await quickRow.getByTestId('item-title').focus();
+      await ownerPage.keyboard.press('Enter');
+      const sheet = ownerPage.getByTestId('card-sheet');
+      await expect(sheet).toBeVisible();
+      await expect(sheet.getByRole('heading', { name: 'Rápida' })).toBeVisible();
+      await expectAccessible(ownerPage, 'the item side sheet');
+      await ownerPage.keyboard.press('Escape');
+      await expect(sheet).toBeHidden();
+
       // A keyboard drag takes the dialog's item into the second section.
       const handle = row(ownerPage, 'Pelo diálogo').getByRole('button', {
         name: 'Arrastar Pelo diálogo',

@@ -3,7 +3,7 @@ import { Check, Plus, Tag } from 'lucide-react';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { Label } from '../../labels/label-service';
-import { labelChoice } from './label-choice';
+import { labelChoice, labelTextColor } from './label-choice';
 import type { Card } from '../card-types';
 import { PickerPopover } from './PickerPopover';
 
@@ -29,8 +29,11 @@ export function LabelPicker({
       {card.label_cards_active.map((entry) => (
         <span
           key={entry.label_card_id}
-          className="rounded px-1.5 py-0.5 text-xs font-medium text-white"
-          style={{ backgroundColor: entry.label_card.color || '#52525b' }}
+          className="rounded px-1.5 py-0.5 text-xs font-medium"
+          style={{
+            backgroundColor: entry.label_card.color || '#52525b',
+            color: labelTextColor(entry.label_card.color || '#52525b'),
+          }}
         >
           {entry.label_card.name}
         </span>

@@ -50,6 +50,7 @@ export function PickerPopover({
       <Popover.Portal>
         <Popover.Content
           align="start"
+          aria-label={label}
           className="z-50 w-64 rounded-lg bg-white shadow-lg ring-1 ring-zinc-900/10 dark:bg-zinc-900"
         >
           <Command label={label}>

@@ -10,7 +10,7 @@ import {
 import { sortableKeyboardCoordinates } from '@dnd-kit/sortable';
 import { useQuery, useQueryClient, type InfiniteData } from '@tanstack/react-query';
 import { Plus } from 'lucide-react';
-import { useState, type ReactNode } from 'react';
+import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useAuth } from '../../../core/session/auth-context';
 import { Button } from '../../../core/ui/Button';
@@ -31,6 +31,7 @@ import { rowDragId } from './ItemRow';
 import { dropIndex, type DropTarget } from '../card-drop';
 import type { CardPivot, SectionPage } from '../card-types';
 import { listService, type ListService } from './list-service';
+import { OpenedItemSheet } from './OpenedItemSheet';
 import { PendingDialog } from './PendingDialog';
 import { SectionGroup } from './SectionGroup';
 import { loadedRows } from './section-pages';
@@ -60,17 +61,15 @@ function usePeople(environment: Environment): MemberUser[] {
 /**
  * The environment's items grouped by section, in the sections' order: each group pages on its
  * own, rows move by drag (pointer or keyboard) within and across sections, and each row's status,
- * due day, assignees and labels change in place. `renderSheet` shows an opened item.
+ * due day, assignees and labels change in place. A row's title opens the item's side sheet.
  */
 export function SectionList({
   environment,
   companyId,
-  renderSheet,
   service = listService,
 }: {
   readonly environment: Environment;
   readonly companyId: number;
-  readonly renderSheet?: (row: CardPivot, close: () => void) => ReactNode;
   readonly service?: ListService;
 }) {
   const { t } = useTranslation();
@@ -241,10 +240,19 @@ export function SectionList({
           service={service}
         />
       )}
-      {opened &&
-        renderSheet?.(opened, () => {
-          setOpened(null);
-        })}
+      {opened && (
+        <OpenedItemSheet
+          row={opened}
+          environment={environment}
+          editable={editable}
+          people={people}
+          labels={labels.data ?? []}
+          handlers={handlers}
+          onClose={() => {
+            setOpened(null);
+          }}
+        />
+      )}
     </div>
   );
 }

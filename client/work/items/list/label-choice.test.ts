@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { labelChoice } from './label-choice';
+import { labelChoice, labelTextColor } from './label-choice';
 
 const labels = [
   { id: 1, name: 'Urgente' },
@@ -15,5 +15,18 @@ describe('labelChoice', () => {
     { typed: '   ', result: { kind: 'none' } },
   ])('"$typed"', ({ typed, result }) => {
     expect(labelChoice(labels, typed)).toEqual(result);
+  });
+});
+
+describe('labelTextColor', () => {
+  it.each([
+    { background: '#d32f2f', text: '#ffffff' },
+    { background: '#303f9f', text: '#ffffff' },
+    { background: '#f9a825', text: '#18181b' },
+    { background: '#fff', text: '#18181b' },
+    { background: '#388e3c', text: '#18181b' },
+    { background: 'not a colour', text: '#ffffff' },
+  ])('$background → $text', ({ background, text }) => {
+    expect(labelTextColor(background)).toBe(text);
   });
 });
