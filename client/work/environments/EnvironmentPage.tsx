@@ -2,6 +2,7 @@ import { useLocation, useParams } from 'react-router';
 import { NotFoundPage } from '../../core/boot/NotFoundPage';
 import { useEnterpriseContext } from '../../core/enterprise/enterprise-context';
 import { CentredSpinner } from '../../core/ui/Spinner';
+import { SectionList } from '../items/list/SectionList';
 import { SectionsBoard } from '../sections/SectionsBoard';
 import { VIEW_ROUTES } from '../views/view-service';
 import { useEnvironment } from './environment-context';
@@ -10,10 +11,13 @@ import { EnvironmentFrame } from './EnvironmentFrame';
 import { environmentUuidInPath } from './route-resolution';
 
 const VIEWS: ReadonlySet<string> = new Set(Object.values(VIEW_ROUTES));
+/** The views that show the items grouped by section until their own screens exist. */
+const ITEM_LIST_VIEWS: ReadonlySet<string> = new Set(['k', 'list']);
 
 /**
  * An environment's view (`/c/{company}/e/{environment}/{k|list|calendar|graphics}`): the frame
- * around the sections as columns, which every view shows until its own screen exists.
+ * around the sections as columns (the board keeps them for their structure) and, at `k` and
+ * `list`, the items grouped by section, until each view has its own screen.
  */
 export function EnvironmentPage() {
   const { view = 'k' } = useParams();
@@ -25,14 +29,26 @@ export function EnvironmentPage() {
   if (!enterprise || environment?.uuid !== environmentUuidInPath(pathname)) {
     return <CentredSpinner />;
   }
+  const board = (
+    <SectionsBoard
+      key={environment.id}
+      environmentId={environment.id}
+      companyId={enterprise.id}
+      editable={frameControls(environment).changeStructure}
+    />
+  );
   return (
     <EnvironmentFrame environment={environment} companyUuid={enterprise.uuid} view={view}>
-      <SectionsBoard
-        key={environment.id}
-        environmentId={environment.id}
-        companyId={enterprise.id}
-        editable={frameControls(environment).changeStructure}
-      />
+      {ITEM_LIST_VIEWS.has(view) ? (
+        <div className="flex h-full min-h-0 flex-col">
+          {view === 'k' && <div className="shrink-0">{board}</div>}
+          <div className="min-h-0 flex-1">
+            <SectionList key={environment.id} environment={environment} companyId={enterprise.id} />
+          </div>
+        </div>
+      ) : (
+        board
+      )}
     </EnvironmentFrame>
   );
 }

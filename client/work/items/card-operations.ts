@@ -621,7 +621,8 @@ export function cardOperations(deps: OperationDeps) {
             environment_id: environmentId,
             sort: 0,
           });
-          const record = isRecord(answer) && isRecord(answer.data) ? answer.data : answer;
+          // The new label comes back under `tag` (older answers: `data` or bare).
+          const record = isRecord(answer) ? (answer.tag ?? answer.data ?? answer) : answer;
           const id = isRecord(record) ? positiveId(record.id) : null;
           if (id === null) throw new Error('label without id');
           created = { ...draft, id };

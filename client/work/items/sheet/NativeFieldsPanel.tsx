@@ -331,9 +331,10 @@ export function NativeFieldsPanel({
             <Popover.Root>
               <Popover.Trigger
                 disabled={readOnly}
-                aria-label={t('Prazo')}
                 className="mt-1 rounded text-sm font-medium focus-visible:outline-2"
               >
+                {/* Named by its content, the field's name first, so that it is heard as seen. */}
+                <span className="sr-only">{t('Prazo')} </span>
                 {due ? format(due, 'dd/MM/yyyy') : t('empty_text')}
                 {isOverdue(card.due_date) && (
                   <span className="ml-2 text-xs text-red-700 dark:text-red-400">
