@@ -60,8 +60,10 @@ function client(base) {
   return { call, signUp };
 }
 
+// The statements go on standard input: 5,000 rows do not fit in an argument.
 const sql = (dataDir, text) =>
-  execFileSync('sqlite3', ['-cmd', '.timeout 10000', join(dataDir, 'tovu.sqlite3'), text], {
+  execFileSync('sqlite3', ['-cmd', '.timeout 10000', join(dataDir, 'tovu.sqlite3')], {
+    input: text,
     maxBuffer: 64 * 1024 * 1024,
   });
 
