@@ -55,7 +55,7 @@ export function EnvironmentSectionFields({
     <div className="grid grid-cols-2 gap-3">
       <div className="space-y-1">
         <label htmlFor={environmentField} className="block text-sm font-medium">
-          {t('environment')}
+          {t('Ambiente')}
         </label>
         {lockedName !== undefined ? (
           <input
