@@ -152,19 +152,27 @@ json pending_descendants_page(db::Connection& db, int64_t card_id, int64_t viewe
           {"per_page", per_page}};
 }
 
+void refuse_completion_while_pending(db::Connection& db, int64_t card_id, int64_t viewer) {
+  json pending = pending_descendants(db, card_id, viewer);
+  if (pending["subtasks"]["count"].get<int64_t>() + pending["checklists"]["count"].get<int64_t>() >
+      0)
+    throw PendingItems(std::move(pending));
+}
+
+http::Response pending_items_answer(const PendingItems& refused) {
+  return http::Response::json(
+      422,
+      {{"error", "pending_items"}, {"message", refused.what()}, {"pending", refused.pending()}});
+}
+
 std::optional<json> change_status(db::Connection& db, int64_t card_id, int64_t user_id,
                                   const StatusChange& change) {
   const auto row =
       db.query_one("SELECT date_conclusion, progress FROM cards WHERE id = ?", {card_id});
   const auto old_date_conclusion = row->optional_text("date_conclusion");
   const auto old_progress = row->optional_text("progress");
-  if (change.date_conclusion) {
-    json pending = pending_descendants(db, card_id, user_id);
-    if (pending["subtasks"]["count"].get<int64_t>() +
-            pending["checklists"]["count"].get<int64_t>() >
-        0)
-      throw PendingItems(std::move(pending));
-  }
+  if (change.date_conclusion)
+    refuse_completion_while_pending(db, card_id, user_id);
   if (old_date_conclusion == change.date_conclusion && old_progress == change.progress)
     return std::nullopt;
   const std::string now = db::now_timestamp();

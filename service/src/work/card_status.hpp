@@ -11,6 +11,7 @@
 
 #include "db/database.hpp"
 #include "http/body_fields.hpp"
+#include "http/message.hpp"
 
 namespace tovu::work {
 
@@ -48,6 +49,13 @@ class PendingItems : public std::runtime_error {
  private:
   nlohmann::json pending_;
 };
+
+// Throws PendingItems while the item has open descendants: every way of completing an item
+// asks this first.
+void refuse_completion_while_pending(db::Connection& db, int64_t card_id, int64_t viewer);
+
+// The 422 answer of a refused completion: {error: "pending_items", message, pending}.
+http::Response pending_items_answer(const PendingItems& refused);
 
 // Writes a status change inside the caller's transaction and appends its history entry
 // (answered, for publishing after commit; none when the status stayed). Completing an item with

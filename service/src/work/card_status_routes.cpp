@@ -47,9 +47,7 @@ Response finish_card(AppContext& context, Request& request) {
   try {
     entry = change_status(db, card_id, caller.user.id, change);
   } catch (const PendingItems& refused) {
-    return Response::json(
-        422,
-        {{"error", "pending_items"}, {"message", refused.what()}, {"pending", refused.pending()}});
+    return pending_items_answer(refused);
   }
   json card = card_record(db, caller.user.id, card_id).value_or(json());
   tx.commit();

@@ -12,6 +12,7 @@
 #include "work/card_history.hpp"
 #include "work/card_record.hpp"
 #include "work/card_routes.hpp"
+#include "work/card_status.hpp"
 #include "work/structure_fields.hpp"
 
 namespace tovu::work {
@@ -266,6 +267,15 @@ Response update_card(AppContext& context, Request& request) {
   if (pipeline_id)
     move = move_default_placement(db, fields, card, *pipeline_id, now);
   fields.check();
+  // Completing through the general update obeys the same rule as the status control.
+  if (present(fields, "date_conclusion") && read_moment(fields, "date_conclusion") &&
+      !changes.old_text("date_conclusion")) {
+    try {
+      refuse_completion_while_pending(db, card_id, caller.user.id);
+    } catch (const PendingItems& refused) {
+      return pending_items_answer(refused);
+    }
+  }
   auto entries = changes.apply(db, card_id, caller.user.id, now);
   if (move) {
     if (changes.empty())

@@ -82,6 +82,12 @@ TEST_F(CardStatusTest, CompletionWithOpenDescendantsIsRefusedWithTheFirstThreeBy
     EXPECT_TRUE(first.contains("priority"));
     EXPECT_EQ(body["pending"]["subtasks"]["items"][2]["depth"], 2);
   }
+  // The general update completes only under the same rule.
+  auto updated =
+      call(Person::owner, "PUT", "/card/" + id_text(parent), {{"date_conclusion", kNow}});
+  ASSERT_EQ(updated.status, 422) << updated.body;
+  EXPECT_EQ(updated.json()["error"], "pending_items");
+  EXPECT_EQ(updated.json()["pending"]["subtasks"]["count"], 4);
   EXPECT_EQ(count("SELECT COUNT(*) FROM cards WHERE title = 'Pai' AND date_conclusion IS NULL"), 1);
 }
 
